@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+inline const QString APP_TITLE = QStringLiteral("도란일기");
+inline const QString APP_VERSION = QStringLiteral("v1.0.0");
+
+// The two mood vocabularies, in button order: the order in which chosen words
+// are saved. The editor and the report page share them.
+inline const QStringList MOODS_LOW = {
+    QStringLiteral("답답한"),   QStringLiteral("외로운"),   QStringLiteral("부끄러운"),
+    QStringLiteral("섭섭한"),   QStringLiteral("걱정되는"), QStringLiteral("속상한"),
+    QStringLiteral("미안한"),   QStringLiteral("슬픈"),     QStringLiteral("겁나는"),
+    QStringLiteral("피곤한"),   QStringLiteral("불안한"),   QStringLiteral("짜증나는"),
+    QStringLiteral("화나는"),   QStringLiteral("실망한"),   QStringLiteral("불편한"),
+    QStringLiteral("지루한"),   QStringLiteral("긴장되는"), QStringLiteral("억울한"),
+    QStringLiteral("당황스러운"), QStringLiteral("의심스러운"),
+};
+
+inline const QStringList MOODS_HIGH = {
+    QStringLiteral("감동한"),     QStringLiteral("안심되는"), QStringLiteral("기쁜"),
+    QStringLiteral("편안한"),     QStringLiteral("설레는"),   QStringLiteral("명랑한"),
+    QStringLiteral("흥미로운"),   QStringLiteral("용기가생기는"), QStringLiteral("고마운"),
+    QStringLiteral("반가운"),     QStringLiteral("즐거운"),   QStringLiteral("행복한"),
+    QStringLiteral("기대되는"),   QStringLiteral("상쾌한"),   QStringLiteral("짜릿한"),
+    QStringLiteral("호기심이생기는"), QStringLiteral("놀라는"), QStringLiteral("만족스러운"),
+    QStringLiteral("차분한"),     QStringLiteral("믿음이생기는"),
+};

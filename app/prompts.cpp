@@ -1,0 +1,97 @@
+#include "prompts.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace {
+
+std::unique_ptr<Prompts>& installed()
+{
+    static std::unique_ptr<Prompts> prompts;
+    return prompts;
+}
+
+} // namespace
+
+Prompts::~Prompts() = default;
+
+void Prompts::message(QWidget* parent, Icon icon, const QString& title, const QString& text)
+{
+    switch (icon) {
+    case Icon::Information:
+        QMessageBox::information(parent, title, text);
+        break;
+    case Icon::Warning:
+        QMessageBox::warning(parent, title, text);
+        break;
+    case Icon::Critical:
+        QMessageBox::critical(parent, title, text);
+        break;
+    }
+}
+
+std::optional<QString> Prompts::get_text(QWidget* parent, const QString& title, const QString& label)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString Prompts::open_file_name(QWidget* parent, const QString& title, const QString& dir,
+                                const QString& filter)
+{
+    return QFileDialog::getOpenFileName(parent, title, dir, filter);
+}
+
+QString Prompts::save_file_name(QWidget* parent, const QString& title, const QString& dir,
+                                const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, title, dir, filter);
+}
+
+int Prompts::exec_dialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
+
+QAction* Prompts::exec_menu(QMenu& menu, const QPoint& global_pos)
+{
+    return menu.exec(global_pos);
+}
+
+Prompts& Prompts::current()
+{
+    auto& prompts = installed();
+    if (!prompts)
+        prompts = std::make_unique<Prompts>();
+    return *prompts;
+}
+
+void Prompts::install(std::unique_ptr<Prompts> prompts)
+{
+    installed() = std::move(prompts);
+}
+
+namespace ask {
+
+void information(QWidget* parent, const QString& title, const QString& text)
+{
+    Prompts::current().message(parent, Prompts::Icon::Information, title, text);
+}
+
+void warning(QWidget* parent, const QString& title, const QString& text)
+{
+    Prompts::current().message(parent, Prompts::Icon::Warning, title, text);
+}
+
+void critical(QWidget* parent, const QString& title, const QString& text)
+{
+    Prompts::current().message(parent, Prompts::Icon::Critical, title, text);
+}
+
+} // namespace ask

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QDialog;
+class QMenu;
+class QAction;
+class QPoint;
+class QWidget;
+
+// Every modal question the program asks goes through here: message boxes,
+// text input, file dialogs, its own dialogs and context menus. The default
+// answers by showing the real thing; tests install their own Prompts that
+// answers at once, so that no test ever blocks on a modal loop.
+class Prompts
+{
+public:
+    enum class Icon { Information, Warning, Critical };
+
+    virtual ~Prompts();
+
+    virtual void message(QWidget* parent, Icon icon, const QString& title, const QString& text);
+    // None when the dialog was cancelled.
+    virtual std::optional<QString> get_text(QWidget* parent, const QString& title,
+                                            const QString& label);
+    // The empty text when nothing was chosen.
+    virtual QString open_file_name(QWidget* parent, const QString& title, const QString& dir,
+                                   const QString& filter);
+    virtual QString save_file_name(QWidget* parent, const QString& title, const QString& dir,
+                                   const QString& filter);
+    // Runs the dialog modally and returns its result code (QDialog::Accepted...).
+    virtual int exec_dialog(QDialog& dialog);
+    // Runs the menu at a global position; the chosen action or null.
+    virtual QAction* exec_menu(QMenu& menu, const QPoint& global_pos);
+
+    static Prompts& current();
+    // Takes over `prompts`; passing null restores the real dialogs.
+    static void install(std::unique_ptr<Prompts> prompts);
+};
+
+// Short forms for the message boxes of the five fixed titles.
+namespace ask {
+void information(QWidget* parent, const QString& title, const QString& text);
+void warning(QWidget* parent, const QString& title, const QString& text);
+void critical(QWidget* parent, const QString& title, const QString& text);
+} // namespace ask

@@ -1,0 +1,322 @@
+#include "database_manager.h"
+
+#include "period.h"
+#include "sqlite_handles.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+const char* const CREATE_USERS =
+    "CREATE TABLE IF NOT EXISTS users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE)";
+const char* const CREATE_OBSERVERS =
+    "CREATE TABLE IF NOT EXISTS observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE)";
+const char* const CREATE_NOTES =
+    "CREATE TABLE IF NOT EXISTS notes ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "user_id INTEGER, "
+    "date TEXT, "
+    "observer_name TEXT, "
+    "emotion_text TEXT, "
+    "growth_text TEXT, "
+    "learning_text TEXT, "
+    "mood_low TEXT, "
+    "mood_high TEXT, "
+    "photo_data BLOB, "
+    "UNIQUE(user_id, date))";
+
+const char* const UPSERT_NOTE =
+    "INSERT INTO notes (user_id, date, observer_name, emotion_text, growth_text, learning_text, "
+    "mood_low, mood_high, photo_data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(user_id, date) DO UPDATE SET "
+    "observer_name = excluded.observer_name, "
+    "emotion_text = excluded.emotion_text, "
+    "growth_text = excluded.growth_text, "
+    "learning_text = excluded.learning_text, "
+    "mood_low = excluded.mood_low, "
+    "mood_high = excluded.mood_high, "
+    "photo_data = excluded.photo_data";
+
+// Rows are read by position, so a notes table is only ours when its leading
+// columns are these, in this order.
+const char* const NOTE_COLUMNS[] = {"id", "user_id", "date", "observer_name", "emotion_text",
+                                    "growth_text", "learning_text", "mood_low", "mood_high",
+                                    "photo_data"};
+constexpr int OLD_COLUMN_COUNT = 9;
+
+bool is_operational_error(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_ERROR:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Refuses a database that belongs to another program before anything is
+// written into it: a notes table of another shape would be misread by
+// position, and tables of our names would be created into a stranger's file.
+void check_is_diary(Database& db)
+{
+    QStringList tables;
+    {
+        Statement list(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
+                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+        while (list.step())
+            tables << list.text(0);
+    }
+    if (tables.isEmpty())
+        return; // a new, empty file becomes a new diary
+    if (!tables.contains(QStringLiteral("notes")))
+        throw StoreError(QStringLiteral("도란일기 데이터베이스가 아닙니다 (notes 테이블이 없습니다)."),
+                         SQLITE_ERROR);
+
+    QStringList columns;
+    Statement info(db, "SELECT name FROM pragma_table_info('notes') ORDER BY cid");
+    while (info.step())
+        columns << info.text(0);
+    bool ok = columns.size() >= OLD_COLUMN_COUNT;
+    for (int i = 0; ok && i < columns.size() && i <= OLD_COLUMN_COUNT; ++i)
+        ok = columns.at(i) == QLatin1String(NOTE_COLUMNS[i]);
+    if (!ok)
+        throw StoreError(
+            QStringLiteral("도란일기 데이터베이스가 아닙니다 (notes 테이블의 열 구성이 다릅니다: %1).")
+                .arg(columns.join(QStringLiteral(", "))),
+            SQLITE_ERROR);
+}
+
+void create_tables_on(Database& db)
+{
+    db.exec(CREATE_USERS);
+    db.exec(CREATE_OBSERVERS);
+    db.exec(CREATE_NOTES);
+}
+
+void migrate_on(Database& db)
+{
+    try {
+        Statement probe(db, "SELECT photo_data FROM notes LIMIT 1");
+        probe.step();
+    } catch (const StoreError& e) {
+        if (!is_operational_error(e.code()))
+            throw;
+        db.exec("ALTER TABLE notes ADD COLUMN photo_data BLOB");
+    }
+}
+
+NoteRow read_row(const Statement& stmt)
+{
+    NoteRow row;
+    const int n = stmt.column_count();
+    row.reserve(n);
+    for (int i = 0; i < n; ++i)
+        row.append(stmt.value(i));
+    return row;
+}
+
+void bind_period(Statement& stmt, qint64 user_id, const PeriodRange& range)
+{
+    stmt.bind(1, user_id);
+    for (int i = 0; i < range.params.size(); ++i)
+        stmt.bind(i + 2, range.params.at(i));
+}
+
+} // namespace
+
+DatabaseManager::DatabaseManager(const QString& db_name)
+    : conn(open_diary(db_name))
+    , path_(db_name)
+{
+}
+
+DatabaseManager::~DatabaseManager() = default;
+
+std::unique_ptr<Database> DatabaseManager::open_diary(const QString& path)
+{
+    auto db = std::make_unique<Database>(path);
+    // The first statement is where SQLite reads the file, so a file that is
+    // not a database is reported here, before anything is written.
+    check_is_diary(*db);
+    create_tables_on(*db);
+    migrate_on(*db);
+    return db;
+}
+
+void DatabaseManager::create_tables()
+{
+    create_tables_on(*conn);
+}
+
+void DatabaseManager::migrate_db()
+{
+    migrate_on(*conn);
+}
+
+void DatabaseManager::switch_database(const QString& db_path)
+{
+    auto fresh = open_diary(db_path);
+    conn = std::move(fresh);
+    path_ = db_path;
+}
+
+std::optional<qint64> DatabaseManager::add_name(const char* insert_sql, const QString& name)
+{
+    WriteTransaction txn(*conn);
+    Statement insert(*conn, insert_sql);
+    insert.bind(1, name);
+    try {
+        insert.step();
+    } catch (const StoreError& e) {
+        if ((e.code() & 0xff) == SQLITE_CONSTRAINT)
+            return std::nullopt;
+        throw;
+    }
+    const qint64 id = conn->last_insert_rowid();
+    txn.commit();
+    return id;
+}
+
+QList<NamedEntry> DatabaseManager::get_names(const char* select_sql)
+{
+    QList<NamedEntry> names;
+    Statement select(*conn, select_sql);
+    while (select.step())
+        names.append({select.value(0).toLongLong(), select.text(1)});
+    return names;
+}
+
+std::optional<qint64> DatabaseManager::add_user(const QString& name)
+{
+    return add_name("INSERT INTO users (name) VALUES (?)", name);
+}
+
+QList<NamedEntry> DatabaseManager::get_users()
+{
+    return get_names("SELECT id, name FROM users");
+}
+
+std::optional<qint64> DatabaseManager::add_observer(const QString& name)
+{
+    return add_name("INSERT INTO observers (name) VALUES (?)", name);
+}
+
+QList<NamedEntry> DatabaseManager::get_observers()
+{
+    return get_names("SELECT id, name FROM observers");
+}
+
+bool DatabaseManager::save_note(qint64 user_id, const QString& date, const QString& observer,
+                                const QString& emotion, const QString& growth,
+                                const QString& learning, const QStringList& mood_low,
+                                const QStringList& mood_high,
+                                const std::optional<QByteArray>& photo_data)
+{
+    const QString low = join_moods(mood_low);
+    const QString high = join_moods(mood_high);
+    try {
+        WriteTransaction txn(*conn);
+        Statement upsert(*conn, UPSERT_NOTE);
+        upsert.bind(1, user_id);
+        upsert.bind(2, date);
+        upsert.bind(3, observer);
+        upsert.bind(4, emotion);
+        upsert.bind(5, growth);
+        upsert.bind(6, learning);
+        upsert.bind(7, low);
+        upsert.bind(8, high);
+        upsert.bind(9, photo_data);
+        upsert.step();
+        txn.commit();
+        return true;
+    } catch (const StoreError& e) {
+        std::fprintf(stdout, "DB Error: %s\n", e.message().toUtf8().constData());
+        std::fflush(stdout);
+        return false;
+    }
+}
+
+std::optional<NoteData> DatabaseManager::load_note(qint64 user_id, const QString& date)
+{
+    Statement select(*conn, "SELECT * FROM notes WHERE user_id = ? AND date = ?");
+    select.bind(1, user_id);
+    select.bind(2, date);
+    if (!select.step())
+        return std::nullopt;
+    return NoteData::from_row(read_row(select));
+}
+
+QStringList DatabaseManager::get_dates_with_notes(qint64 user_id)
+{
+    QStringList dates;
+    Statement select(*conn, "SELECT date FROM notes WHERE user_id = ?");
+    select.bind(1, user_id);
+    while (select.step())
+        dates << select.text(0);
+    return dates;
+}
+
+QList<NoteRow> DatabaseManager::get_filtered_notes(qint64 user_id, const QString& mode, int year,
+                                                   int month, const QString& specific_date)
+{
+    QList<NoteRow> rows;
+    for_each_filtered_note(user_id, mode, year, month, specific_date, [&](const NoteRow& row) {
+        rows.append(row);
+        return true;
+    });
+    return rows;
+}
+
+void DatabaseManager::for_each_filtered_note(qint64 user_id, const QString& mode, int year,
+                                             int month, const QString& specific_date,
+                                             const std::function<bool(const NoteRow&)>& visit)
+{
+    const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
+    const QByteArray sql =
+        (QStringLiteral("SELECT * FROM notes WHERE user_id = ?") + range.clause + QStringLiteral(" ORDER BY date"))
+            .toUtf8();
+    Statement select(*conn, sql.constData());
+    bind_period(select, user_id, range);
+    while (select.step()) {
+        if (!visit(read_row(select)))
+            break;
+    }
+}
+
+int DatabaseManager::count_filtered_notes(qint64 user_id, const QString& mode, int year, int month,
+                                          const QString& specific_date)
+{
+    const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
+    const QByteArray sql =
+        (QStringLiteral("SELECT count(*) FROM notes WHERE user_id = ?") + range.clause).toUtf8();
+    Statement select(*conn, sql.constData());
+    bind_period(select, user_id, range);
+    select.step();
+    return select.value(0).toInt();
+}
+
+QPair<MoodCounts, MoodCounts> DatabaseManager::get_mood_statistics_filtered(
+    qint64 user_id, const QString& mode, int year, int month, const QString& specific_date)
+{
+    const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
+    const QByteArray sql = (QStringLiteral("SELECT mood_low, mood_high FROM notes WHERE user_id = ?")
+                            + range.clause + QStringLiteral(" ORDER BY date"))
+                               .toUtf8();
+    Statement select(*conn, sql.constData());
+    bind_period(select, user_id, range);
+    MoodCounts low;
+    MoodCounts high;
+    while (select.step()) {
+        count_moods(low, select.text(0));
+        count_moods(high, select.text(1));
+    }
+    return {low, high};
+}

@@ -1,0 +1,183 @@
+#include "sqlite_handles.h"
+
+#include "store_error.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+[[noreturn]] void throw_from(sqlite3* db, int rc)
+{
+    const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int code = db ? sqlite3_extended_errcode(db) : rc;
+    throw StoreError(QString::fromUtf8(msg ? msg : sqlite3_errstr(rc)), code);
+}
+
+} // namespace
+
+Database::Database(const QString& path, bool create, bool read_only)
+{
+    int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (create && !read_only)
+        flags |= SQLITE_OPEN_CREATE;
+    const QByteArray utf8 = path.toUtf8();
+    const int rc = sqlite3_open_v2(utf8.constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        // sqlite3_open_v2 hands back a connection even on failure, for its message.
+        const QString msg = QString::fromUtf8(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError(msg, rc);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 5000);
+}
+
+Database::~Database()
+{
+    // Every statement is finalized by its own owner first, so a plain close suffices.
+    sqlite3_close(db_);
+}
+
+QString Database::last_error() const
+{
+    return QString::fromUtf8(sqlite3_errmsg(db_));
+}
+
+int Database::last_error_code() const
+{
+    return sqlite3_extended_errcode(db_);
+}
+
+void Database::exec(const char* sql)
+{
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw_from(db_, rc);
+}
+
+qint64 Database::last_insert_rowid() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+Statement::Statement(Database& db, const char* sql)
+    : db_(db)
+{
+    const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
+    if (rc != SQLITE_OK)
+        throw_from(db.handle(), rc);
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+void Statement::check_bind(int rc)
+{
+    if (rc != SQLITE_OK)
+        throw_from(db_.handle(), rc);
+}
+
+void Statement::bind(int index, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    // A null pointer would bind NULL; an empty text must stay an empty text.
+    check_bind(sqlite3_bind_text(stmt_, index, utf8.isEmpty() ? "" : utf8.constData(),
+                                 int(utf8.size()), SQLITE_TRANSIENT));
+}
+
+void Statement::bind(int index, qint64 value)
+{
+    check_bind(sqlite3_bind_int64(stmt_, index, value));
+}
+
+void Statement::bind(int index, const std::optional<QByteArray>& blob)
+{
+    if (!blob) {
+        check_bind(sqlite3_bind_null(stmt_, index));
+    } else if (blob->isEmpty()) {
+        check_bind(sqlite3_bind_zeroblob(stmt_, index, 0));
+    } else {
+        check_bind(sqlite3_bind_blob64(stmt_, index, blob->constData(),
+                                       sqlite3_uint64(blob->size()), SQLITE_TRANSIENT));
+    }
+}
+
+void Statement::bind_null(int index)
+{
+    check_bind(sqlite3_bind_null(stmt_, index));
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throw_from(db_.handle(), rc);
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int Statement::column_count() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+bool Statement::is_null(int column) const
+{
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+QString Statement::text(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int n = sqlite3_column_bytes(stmt_, column);
+    return p ? QString::fromUtf8(p, n) : QString();
+}
+
+QVariant Statement::value(int column) const
+{
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt_, column));
+    case SQLITE_TEXT:
+        return QVariant(text(column));
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(stmt_, column);
+        const int n = sqlite3_column_bytes(stmt_, column);
+        return QVariant(QByteArray(static_cast<const char*>(p), n));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+WriteTransaction::WriteTransaction(Database& db)
+    : db_(db)
+{
+    db_.exec("BEGIN IMMEDIATE");
+}
+
+WriteTransaction::~WriteTransaction()
+{
+    // SQLite may already have rolled back on its own (after an I/O or full-disk
+    // error); only an open transaction is rolled back here.
+    if (open_ && !sqlite3_get_autocommit(db_.handle()))
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void WriteTransaction::commit()
+{
+    db_.exec("COMMIT");
+    open_ = false;
+}

@@ -1,0 +1,333 @@
+#include "database_manager.h"
+#include "sqlite_fixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Captures what the code under test writes to standard output.
+class StdoutCapture
+{
+public:
+    explicit StdoutCapture(const QString& path)
+        : path_(path)
+    {
+        std::fflush(stdout);
+        saved_ = dup(STDOUT_FILENO);
+        FILE* f = std::fopen(path.toUtf8().constData(), "w");
+        dup2(fileno(f), STDOUT_FILENO);
+        std::fclose(f);
+    }
+    QString finish()
+    {
+        std::fflush(stdout);
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+        return QString::fromUtf8(file_bytes(path_));
+    }
+
+private:
+    QString path_;
+    int saved_ = -1;
+};
+
+const QStringList NO_MOODS;
+
+} // namespace
+
+class TestDatabaseManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+
+    void newFileHasExactSchema()
+    {
+        const QString path = dir.filePath("new.db");
+        { DatabaseManager db(path); }
+        RawDb raw(path);
+        const auto rows = raw.rows("SELECT name, sql FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0][1].toString(),
+                 QString("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE)"));
+        QCOMPARE(rows[1][0].toString(), QString("sqlite_sequence"));
+        QCOMPARE(rows[2][1].toString(),
+                 QString("CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE)"));
+        QCOMPARE(rows[3][1].toString(),
+                 QString("CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, "
+                         "date TEXT, observer_name TEXT, emotion_text TEXT, growth_text TEXT, "
+                         "learning_text TEXT, mood_low TEXT, mood_high TEXT, photo_data BLOB, "
+                         "UNIQUE(user_id, date))"));
+        QCOMPARE(raw.rows("PRAGMA encoding")[0][0].toString(), QString("UTF-8"));
+        DatabaseManager db(path);
+        QVERIFY(db.get_users().isEmpty());
+        QVERIFY(db.get_observers().isEmpty());
+    }
+
+    void oldFileGetsPhotoColumn()
+    {
+        const QString path = dir.filePath("old.db");
+        {
+            RawDb raw(path);
+            QVERIFY(raw.exec("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
+                             "CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
+                             "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, "
+                             "date TEXT, observer_name TEXT, emotion_text TEXT, growth_text TEXT, "
+                             "learning_text TEXT, mood_low TEXT, mood_high TEXT, UNIQUE(user_id, date));"
+                             "INSERT INTO users (name) VALUES ('하늘');"
+                             "INSERT INTO notes (user_id, date, observer_name, emotion_text, growth_text, "
+                             "learning_text, mood_low, mood_high) VALUES "
+                             "(1, '2024-05-05', '엄마', '좋았다', '', '', '', '기쁜');"));
+        }
+        DatabaseManager db(path);
+        RawDb raw(path);
+        const auto cols = raw.rows("SELECT cid, name, type FROM pragma_table_info('notes')");
+        QCOMPARE(cols.size(), 10);
+        QCOMPARE(cols[9][1].toString(), QString("photo_data"));
+        QCOMPARE(cols[9][2].toString(), QString("BLOB"));
+
+        const auto old_note = db.load_note(1, "2024-05-05");
+        QVERIFY(old_note);
+        QCOMPARE(old_note->emotion, QString("좋았다"));
+        QCOMPARE(old_note->mood_high, QStringList{"기쁜"});
+        QVERIFY(!old_note->photo_data);
+
+        const QByteArray photo("\x89PNG\r\n\x1a\n-bytes", 14);
+        QVERIFY(db.save_note(1, "2024-05-06", "", "", "", "", NO_MOODS, NO_MOODS, photo));
+        QCOMPARE(db.load_note(1, "2024-05-06")->photo_data, std::optional<QByteArray>(photo));
+    }
+
+    void openingTwiceChangesNothing()
+    {
+        const QString path = dir.filePath("twice.db");
+        {
+            DatabaseManager db(path);
+            db.add_user("가온");
+            QVERIFY(db.save_note(1, "2025-01-01", "아빠", "a", "b", "c", {"슬픈"}, NO_MOODS, std::nullopt));
+        }
+        const QByteArray before = file_bytes(path);
+        { DatabaseManager db(path); }
+        QCOMPARE(file_bytes(path), before);
+    }
+
+    void upsertKeepsOneRowWithFirstId()
+    {
+        DatabaseManager db(dir.filePath("upsert.db"));
+        const qint64 user = *db.add_user("나래");
+        QVERIFY(db.save_note(user, "2025-03-01", "엄마", "첫", "첫", "첫", {"슬픈"}, {"기쁜"}, QByteArray("p1")));
+        QVERIFY(db.save_note(user, "2025-03-01", "아빠", "둘", "둘째", "셋째", NO_MOODS, {"행복한"}, std::nullopt));
+        RawDb raw(dir.filePath("upsert.db"));
+        const auto rows = raw.rows("SELECT * FROM notes");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toLongLong(), 1);
+        QCOMPARE(rows[0][3].toString(), QString("아빠"));
+        QCOMPARE(rows[0][4].toString(), QString("둘"));
+        QCOMPARE(rows[0][7].toString(), QString(""));
+        QVERIFY(!rows[0][7].isNull());
+        QCOMPARE(rows[0][8].toString(), QString("행복한"));
+        QVERIFY(rows[0][9].isNull());
+    }
+
+    void sameDateForTwoUsersGivesTwoRows()
+    {
+        DatabaseManager db(dir.filePath("two.db"));
+        const qint64 a = *db.add_user("첫째");
+        const qint64 b = *db.add_user("둘째");
+        QVERIFY(db.save_note(a, "2025-03-01", "", "A", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+        QVERIFY(db.save_note(b, "2025-03-01", "", "B", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+        QCOMPARE(db.load_note(a, "2025-03-01")->emotion, QString("A"));
+        QCOMPARE(db.load_note(b, "2025-03-01")->emotion, QString("B"));
+        QCOMPARE(RawDb(dir.filePath("two.db")).rows("SELECT id FROM notes").size(), 2);
+    }
+
+    void namesCompareExactly_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("same name") << "민지" << "민지" << false;
+        QTest::newRow("letter case") << "Minji" << "minji" << true;
+        QTest::newRow("trailing space") << "민지" << "민지 " << true;
+        QTest::newRow("quote and sql") << "'); DROP TABLE users;--" << "'); DROP TABLE users;--" << false;
+    }
+
+    void namesCompareExactly()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, accepted);
+        for (bool observers : {false, true}) {
+            DatabaseManager db(dir.filePath(observers ? "obs.db" : "users.db"));
+            auto add = [&](const QString& n) { return observers ? db.add_observer(n) : db.add_user(n); };
+            QCOMPARE(add(first), std::optional<qint64>(1));
+            const auto id = add(second);
+            QCOMPARE(id.has_value(), accepted);
+            const QList<NamedEntry> names = observers ? db.get_observers() : db.get_users();
+            QCOMPARE(names.size(), accepted ? 2 : 1);
+            QCOMPARE(names.first().name, first);
+            if (accepted)
+                QCOMPARE(names.last().name, second);
+            QFile::remove(db.path());
+        }
+    }
+
+    void namesKeepTheOrderAdded()
+    {
+        DatabaseManager db(dir.filePath("order.db"));
+        for (const char* n : {"다", "가", "나"})
+            db.add_user(QString::fromUtf8(n));
+        QStringList names;
+        for (const NamedEntry& e : db.get_users())
+            names << e.name;
+        QCOMPARE(names, (QStringList{"다", "가", "나"}));
+        QCOMPARE(db.get_users().last().id, 3);
+    }
+
+    void moodListsRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("low");
+        QTest::addColumn<QStringList>("high");
+        QTest::addColumn<QString>("stored_low");
+        QTest::addColumn<QString>("stored_high");
+        QTest::newRow("none") << QStringList() << QStringList() << "" << "";
+        QTest::newRow("two high in button order")
+            << QStringList() << QStringList{"기쁜", "행복한"} << "" << "기쁜,행복한";
+        QTest::newRow("both") << QStringList{"답답한", "슬픈", "의심스러운"} << QStringList{"차분한"}
+                              << "답답한,슬픈,의심스러운" << "차분한";
+    }
+
+    void moodListsRoundTrip()
+    {
+        QFETCH(QStringList, low);
+        QFETCH(QStringList, high);
+        QFETCH(QString, stored_low);
+        QFETCH(QString, stored_high);
+        const QString path = dir.filePath("moods.db");
+        DatabaseManager db(path);
+        const qint64 user = *db.add_user("u");
+        QVERIFY(db.save_note(user, "2025-02-02", "", "", "", "", low, high, std::nullopt));
+        const auto raw = RawDb(path).rows("SELECT mood_low, mood_high FROM notes");
+        QCOMPARE(raw[0][0].toString(), stored_low);
+        QCOMPARE(raw[0][1].toString(), stored_high);
+        const auto note = db.load_note(user, "2025-02-02");
+        QCOMPARE(note->mood_low, low);
+        QCOMPARE(note->mood_high, high);
+        QFile::remove(path);
+    }
+
+    void storedMoodTextsSplitAsTheyAre_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::newRow("double comma") << QVariant("슬픈,,피곤한") << QStringList{"슬픈", "", "피곤한"};
+        QTest::newRow("spaces kept") << QVariant(" 슬픈, 피곤한") << QStringList{" 슬픈", " 피곤한"};
+        QTest::newRow("null") << QVariant() << QStringList();
+        QTest::newRow("lone comma") << QVariant(",") << QStringList{"", ""};
+    }
+
+    void storedMoodTextsSplitAsTheyAre()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, loaded);
+        const QString path = dir.filePath("split.db");
+        DatabaseManager db(path);
+        {
+            RawDb raw(path);
+            QVERIFY(raw.run("INSERT INTO notes (user_id, date, mood_low, mood_high) VALUES (7, '2025-01-09', ?, ?)",
+                            {stored, stored}));
+        }
+        const auto note = db.load_note(7, "2025-01-09");
+        QVERIFY(note);
+        QCOMPARE(note->mood_low, loaded);
+        QCOMPARE(note->mood_high, loaded);
+        QVERIFY(note->observer.isEmpty());
+        QFile::remove(path);
+    }
+
+    void missingNoteIsNone()
+    {
+        DatabaseManager db(dir.filePath("none.db"));
+        QVERIFY(!db.load_note(1, "2025-01-01"));
+        QVERIFY(db.get_dates_with_notes(1).isEmpty());
+    }
+
+    void textsRoundTripByteForByte()
+    {
+        DatabaseManager db(dir.filePath("texts.db"));
+        const qint64 user = *db.add_user("'\"%_\\");
+        const QString tricky = QString("<b>x</b> '); DROP TABLE notes;-- 100% \t\r\n مرحبا 👨‍👩‍👧 ") + QString(10000, QChar(u'가'));
+        QVERIFY(db.save_note(user, "2025-06-01", tricky, tricky, tricky, tricky, NO_MOODS, NO_MOODS, QByteArray()));
+        const auto note = db.load_note(user, "2025-06-01");
+        QCOMPARE(note->observer, tricky);
+        QCOMPARE(note->emotion, tricky);
+        QCOMPARE(note->learning, tricky);
+        QCOMPARE(db.get_users().first().name, QString("'\"%_\\"));
+        QCOMPARE(db.get_dates_with_notes(user), QStringList{"2025-06-01"});
+    }
+
+    void failedSaveReportsAndReturnsFalse()
+    {
+        const QString path = dir.filePath("fail.db");
+        DatabaseManager db(path);
+        const qint64 user = *db.add_user("u");
+        RawDb(path).exec("DROP TABLE notes");
+        StdoutCapture capture(dir.filePath("stdout.txt"));
+        const bool saved = db.save_note(user, "2025-01-01", "", "x", "", "", NO_MOODS, NO_MOODS, std::nullopt);
+        const QString out = capture.finish();
+        QVERIFY(!saved);
+        QCOMPARE(out, QString("DB Error: no such table: notes\n"));
+        // The store is still usable for everything else.
+        QVERIFY(db.add_user("v"));
+    }
+
+    void switchToBadFileKeepsPreviousDiary()
+    {
+        const QString good = dir.filePath("good.db");
+        const QString text = dir.filePath("notes.txt");
+        write_file(text, QByteArray("이건 데이터베이스가 아닙니다. just some text that is long enough to fill a header\n").repeated(20));
+        const QByteArray text_before = file_bytes(text);
+        DatabaseManager db(good);
+        const qint64 user = *db.add_user("u");
+        try {
+            db.switch_database(text);
+            QFAIL("a text file was opened as a diary");
+        } catch (const StoreError& e) {
+            QCOMPARE(e.message(), QString("file is not a database"));
+        }
+        QCOMPARE(db.path(), good);
+        QCOMPARE(file_bytes(text), text_before);
+        QVERIFY(db.save_note(user, "2025-01-01", "", "still here", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+        QCOMPARE(DatabaseManager(good).load_note(user, "2025-01-01")->emotion, QString("still here"));
+    }
+
+    void switchMovesToTheNewDiary()
+    {
+        DatabaseManager db(dir.filePath("a.db"));
+        db.add_user("A");
+        db.switch_database(dir.filePath("b.db"));
+        QVERIFY(db.get_users().isEmpty());
+        db.add_user("B");
+        QCOMPARE(DatabaseManager(dir.filePath("a.db")).get_users().size(), 1);
+        QCOMPARE(db.path(), dir.filePath("b.db"));
+    }
+
+    void foreignNotesTableIsRefusedUntouched()
+    {
+        const QString path = dir.filePath("foreign.db");
+        RawDb(path).exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, title TEXT, body TEXT)");
+        const QByteArray before = file_bytes(path);
+        QVERIFY_THROWS_EXCEPTION(StoreError, DatabaseManager db(path));
+        QCOMPARE(file_bytes(path), before);
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseManager)
+#include "tst_database_manager.moc"
