@@ -1,0 +1,67 @@
+#include "period_selection_dialog.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+PeriodSelectionDialog::PeriodSelectionDialog(const QDate& current_date, QWidget* parent,
+                                             const QString& title)
+    : QDialog(parent)
+{
+    setWindowTitle(title);
+    setFixedSize(350, 280);
+    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(QStringLiteral("📅 원하시는 기간을 선택해주세요"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(
+        QStringLiteral("font-size: 16px; font-weight: bold; color: #5D5C61; margin-bottom: 10px;"));
+    layout->addWidget(heading);
+
+    bg = new QButtonGroup(this);
+    auto add_radio = [&](const QString& label) {
+        auto* radio = new QRadioButton(label);
+        radio->setStyleSheet(QStringLiteral("QRadioButton { font-size: 14px; color: #555; padding: 5px; } "
+                                            "QRadioButton::indicator { width: 18px; height: 18px; }"));
+        layout->addWidget(radio);
+        bg->addButton(radio);
+        return radio;
+    };
+    r_date = add_radio(QStringLiteral("선택된 날짜 (%1)").arg(current_date.toString(QStringLiteral("yyyy-MM-dd"))));
+    r_month = add_radio(QStringLiteral("선택된 월 (%1) 전체").arg(current_date.toString(QStringLiteral("yyyy년 MM월"))));
+    r_year = add_radio(QStringLiteral("선택된 연도 (%1) 전체").arg(current_date.toString(QStringLiteral("yyyy년"))));
+    r_all = add_radio(QStringLiteral("모든 기간 (전체 기록)"));
+    r_month->setChecked(true);
+
+    layout->addSpacing(15);
+
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("확인"));
+    ok->setStyleSheet(QStringLiteral("background-color: #FFB7B2; color: white; border-radius: 8px; "
+                                     "padding: 10px; font-weight: bold;"));
+    connect(ok, &QPushButton::clicked, this, &PeriodSelectionDialog::on_accept);
+    auto* cancel = new QPushButton(QStringLiteral("취소"));
+    cancel->setStyleSheet(
+        QStringLiteral("background-color: #DDD; color: #555; border-radius: 8px; padding: 10px;"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
+void PeriodSelectionDialog::on_accept()
+{
+    if (r_date->isChecked())
+        selected_mode = QStringLiteral("date");
+    else if (r_month->isChecked())
+        selected_mode = QStringLiteral("month");
+    else if (r_year->isChecked())
+        selected_mode = QStringLiteral("year");
+    else
+        selected_mode = QStringLiteral("all");
+    accept();
+}
