@@ -1,0 +1,87 @@
+#pragma once
+
+// A Prompts that answers every modal question at once from queued answers and
+// records what the program said, so that widget tests never block.
+
+#include "prompts.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QList>
+#include <QMenu>
+#include <QQueue>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct ShownMessage
+{
+    Prompts::Icon icon;
+    QString title;
+    QString text;
+};
+
+class FakePrompts : public Prompts
+{
+public:
+    QList<ShownMessage> messages;
+    QQueue<std::optional<QString>> text_answers;   // get_text; none = cancelled
+    QQueue<QString> file_answers;                  // open_file_name; "" = cancelled
+    QQueue<QString> save_answers;                  // save_file_name; "" = cancelled
+    // Called with each dialog the program runs; returns its result code.
+    // Without one, dialogs are rejected.
+    std::function<int(QDialog&)> on_dialog;
+    // Picks an action from a context menu by its text; empty = close the menu.
+    QString menu_choice;
+    QStringList asked_titles;                      // titles of every question asked
+
+    void message(QWidget*, Icon icon, const QString& title, const QString& text) override
+    {
+        messages.append({icon, title, text});
+    }
+    std::optional<QString> get_text(QWidget*, const QString& title, const QString&) override
+    {
+        asked_titles << title;
+        return text_answers.isEmpty() ? std::nullopt : text_answers.dequeue();
+    }
+    QString open_file_name(QWidget*, const QString& title, const QString&, const QString&) override
+    {
+        asked_titles << title;
+        return file_answers.isEmpty() ? QString() : file_answers.dequeue();
+    }
+    QString save_file_name(QWidget*, const QString& title, const QString& dir, const QString&) override
+    {
+        asked_titles << title;
+        last_save_dir = dir;
+        return save_answers.isEmpty() ? QString() : save_answers.dequeue();
+    }
+    int exec_dialog(QDialog& dialog) override
+    {
+        asked_titles << dialog.windowTitle();
+        return on_dialog ? on_dialog(dialog) : int(QDialog::Rejected);
+    }
+    QAction* exec_menu(QMenu& menu, const QPoint&) override
+    {
+        for (QAction* action : menu.actions())
+            asked_titles << action->text();
+        for (QAction* action : menu.actions()) {
+            if (!menu_choice.isEmpty() && action->text() == menu_choice)
+                return action;
+        }
+        return nullptr;
+    }
+
+    QString last_save_dir;
+
+    // Installs a fresh fake for the current test and returns it; the Prompts
+    // machinery owns it.
+    static FakePrompts* install()
+    {
+        auto fake = std::make_unique<FakePrompts>();
+        FakePrompts* raw = fake.get();
+        Prompts::install(std::move(fake));
+        return raw;
+    }
+};
