@@ -3,6 +3,7 @@
 #include "database_manager.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -38,6 +39,12 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
     layout->addWidget(hint);
 
     calendar = new MarkedCalendar(this);
+    // Month and weekday names in Korean, like every other text of the
+    // program, whatever language the computer itself is set to.
+    calendar->setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
+    // The new first day of the week moves every day to another cell, but the
+    // highlight of today would stay in its old cell without this.
+    calendar->setSelectedDate(calendar->selectedDate());
     calendar->setGridVisible(true);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     // Only a mouse click on a day picks it: moving with the keyboard, or

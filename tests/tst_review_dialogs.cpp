@@ -142,6 +142,9 @@ private slots:
         QCOMPARE(dialog.calendar->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
         QVERIFY(dialog.calendar->isGridVisible());
         QCOMPARE(dialog.calendar->selectedDate(), QDate::currentDate());
+        QCOMPARE(calendar_view(dialog.calendar)->selectionModel()->selectedIndexes(),
+                 QModelIndexList{cell_of(dialog.calendar, QDate::currentDate())});
+        QCOMPARE(dialog.calendar->locale().language(), QLocale::Korean);
         QVERIFY(!dialog.selected_date);
 
         // The circles themselves, on this month's days and on the greyed days
@@ -223,8 +226,10 @@ private slots:
         }
         DoranDiaryApp app(path);
         const QDate day(2024, 2, 26);
+        QDate earliest;
         fake->on_dialog = [&](QDialog& d) {
             auto& calendar = dynamic_cast<CalendarDialog&>(d);
+            earliest = calendar.calendar->minimumDate();
             calendar.calendar->setCurrentPage(2024, 3);
             calendar.show();
             QTableView* view = calendar_view(calendar.calendar);
@@ -234,6 +239,8 @@ private slots:
         };
         app.open_calendar_popup();
         QCOMPARE(fake->asked_titles, QStringList{"기록 확인하기"});
+        // Days the form's date cannot hold are not offered at all.
+        QCOMPARE(earliest, app.hidden_date->minimumDate());
         QCOMPARE(app.hidden_date->date(), day);
         QCOMPARE(app.date_btn->text(), QString("📅 2024년 02월 26일 ▼"));
         QCOMPARE(app.emotion_text->toPlainText(), QString("눈이 왔다"));
