@@ -301,8 +301,15 @@ void DoranDiaryApp::reporting_store_errors(const std::function<void()>& step)
     try {
         step();
     } catch (const StoreError& e) {
+        forget_unreadable_note();
         ask::critical(this, QStringLiteral("오류"), QStringLiteral("기록을 불러오지 못했습니다: %1").arg(e.message()));
     }
+}
+
+void DoranDiaryApp::forget_unreadable_note()
+{
+    reset_form();
+    note_unreadable = true;
 }
 
 void DoranDiaryApp::load_lists()
@@ -389,10 +396,13 @@ void DoranDiaryApp::load_data()
 
 void DoranDiaryApp::fill_form()
 {
-    if (!current_user_id)
+    if (!current_user_id) {
+        note_unreadable = false;
         return;
+    }
     const std::optional<NoteData> note =
         db.load_note(*current_user_id, hidden_date->date().toString(QStringLiteral("yyyy-MM-dd")));
+    note_unreadable = false;
     reset_form();
     if (!note)
         return;
@@ -437,6 +447,12 @@ void DoranDiaryApp::save_data()
 {
     if (!current_user_id) {
         ask::warning(this, QStringLiteral("알림"), QStringLiteral("노트 사용자를 선택하거나 추가해주세요!"));
+        return;
+    }
+    if (note_unreadable) {
+        ask::warning(this, QStringLiteral("알림"),
+                     QStringLiteral("이 날의 기록을 불러오지 못해 저장하지 않았습니다.\n"
+                                    "사용자나 날짜를 다시 골라 기록을 불러온 뒤 저장해주세요."));
         return;
     }
     auto checked_words = [](const QList<QPushButton*>& buttons) {
@@ -514,13 +530,19 @@ void DoranDiaryApp::load_database_file()
         QStringLiteral("Database Files (*.db);;All Files (*)"));
     if (path.isEmpty())
         return;
+    bool switched = false;
     try {
         db.switch_database(path);
+        switched = true;
         fill_lists();
         fill_form();
         ask::information(this, QStringLiteral("완료"),
                          QStringLiteral("데이터베이스가 로드되었습니다:\n%1").arg(path));
     } catch (const StoreError& e) {
+        // A file that did not open leaves the previous diary and its form as
+        // they were; a failure after the switch leaves a form of neither file.
+        if (switched)
+            forget_unreadable_note();
         ask::critical(this, QStringLiteral("오류"), QStringLiteral("데이터베이스 로드 실패: %1").arg(e.message()));
     }
 }

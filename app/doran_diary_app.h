@@ -111,6 +111,12 @@ private:
     void fill_lists();
     void fill_form();
     void select_current_user();
-    // Runs `step`; a StoreError from it is reported in an "오류" box.
+    // Runs a load; a StoreError from it is reported in an "오류" box and
+    // leaves the form empty and closed to saving (see note_unreadable).
     void reporting_store_errors(const std::function<void()>& step);
+    void forget_unreadable_note();
+
+    // The note of the selected user and date could not be read. The form then
+    // stands for nothing on file, and saving it would overwrite that note.
+    bool note_unreadable = false;
 };

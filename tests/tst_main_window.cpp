@@ -61,6 +61,7 @@ private slots:
     void load_database_switches_to_another_diary();
     void failed_load_keeps_the_previous_diary_data();
     void failed_load_keeps_the_previous_diary();
+    void failure_after_the_switch_closes_the_form_to_saving();
     void mood_button_clicked_twice_is_unchecked_again_data();
     void mood_button_clicked_twice_is_unchecked_again();
     void mood_buttons_keep_their_frame_background();
@@ -463,6 +464,34 @@ void TestMainWindow::failed_load_keeps_the_previous_diary()
              QStringLiteral("고친 기록"));
 }
 
+void TestMainWindow::failure_after_the_switch_closes_the_form_to_saving()
+{
+    // Opens as a diary, but its users table is not ours.
+    const QString odd = path(QStringLiteral("odd.db"));
+    {
+        DatabaseManager db(odd);
+    }
+    {
+        RawDb raw(odd);
+        QVERIFY(raw.exec("DROP TABLE users"));
+        QVERIFY(raw.exec("CREATE TABLE users (nickname TEXT)"));
+    }
+    auto window = open_window();
+    add_user(*window, *prompts, QStringLiteral("민지"));
+    window->emotion_text->setPlainText(QStringLiteral("쓰던 글"));
+
+    prompts->file_answers.enqueue(odd);
+    window->load_database_file();
+    QCOMPARE(prompts->messages.size(), 1);
+    QCOMPARE(prompts->messages[0].title, QStringLiteral("오류"));
+    QCOMPARE(prompts->messages[0].text, QStringLiteral("데이터베이스 로드 실패: no such column: id"));
+    QVERIFY(window->emotion_text->toPlainText().isEmpty());
+    window->save_data();
+    QCOMPARE(prompts->messages.size(), 2);
+    QCOMPARE(prompts->messages[1].title, QStringLiteral("알림"));
+    QCOMPARE(RawDb(odd).rows("SELECT COUNT(*) FROM notes").at(0).at(0).toInt(), 0);
+}
+
 void TestMainWindow::mood_button_clicked_twice_is_unchecked_again_data()
 {
     QTest::addColumn<bool>("high");
@@ -547,6 +576,34 @@ void TestMainWindow::store_failures_in_slots_are_reported()
         QCOMPARE(prompts->messages[i].title, QStringLiteral("오류"));
         QCOMPARE(prompts->messages[i].text, QStringLiteral("기록을 불러오지 못했습니다: no such table: notes"));
     }
+
+    // A note that could not be read is never overwritten: the form no longer
+    // shows the other user's note, and saving waits for a load that works.
+    QCOMPARE(window->current_user_id, std::optional<qint64>(1));
+    QVERIFY(window->emotion_text->toPlainText().isEmpty());
+    {
+        RawDb raw(diary_path());
+        QVERIFY(raw.exec("CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, "
+                         "date TEXT, observer_name TEXT, emotion_text TEXT, growth_text TEXT, "
+                         "learning_text TEXT, mood_low TEXT, mood_high TEXT, photo_data BLOB, "
+                         "UNIQUE(user_id, date))"));
+    }
+    window->emotion_text->setPlainText(QStringLiteral("새 글"));
+    window->save_data();
+    QCOMPARE(prompts->messages.size(), 5);
+    QCOMPARE(prompts->messages[4].icon, Prompts::Icon::Warning);
+    QCOMPARE(prompts->messages[4].title, QStringLiteral("알림"));
+    QCOMPARE(prompts->messages[4].text,
+             QStringLiteral("이 날의 기록을 불러오지 못해 저장하지 않았습니다.\n"
+                            "사용자나 날짜를 다시 골라 기록을 불러온 뒤 저장해주세요."));
+    QCOMPARE(RawDb(diary_path()).rows("SELECT COUNT(*) FROM notes").at(0).at(0).toInt(), 0);
+
+    window->load_data();
+    window->emotion_text->setPlainText(QStringLiteral("새 글"));
+    window->save_data();
+    QCOMPARE(prompts->messages.last().title, QStringLiteral("성공"));
+    QCOMPARE(RawDb(diary_path()).rows("SELECT emotion_text FROM notes").at(0).at(0).toString(),
+             QStringLiteral("새 글"));
 }
 
 void TestMainWindow::start_up_on_an_unusable_file_data()
