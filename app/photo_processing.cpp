@@ -5,24 +5,37 @@
 
 namespace {
 
-// Far beyond any camera, far below what would exhaust memory.
-constexpr qint64 MAX_SOURCE_PIXELS = 120'000'000;
-constexpr int MAX_SOURCE_SIDE = 32'767;
+// A backstop for formats whose header gives no size: room for the largest
+// source decoded whole, at 8 bytes a pixel (16-bit PNGs), in megabytes.
+constexpr int ALLOCATION_LIMIT_MB = int(FULL_DECODE_PIXELS * 8 / (1024 * 1024)) + 1;
 
 } // namespace
 
-std::optional<ProcessedPhoto> read_photo(const QString& path)
+std::optional<ProcessedPhoto> read_photo(const QString& path, qint64 full_decode_pixels)
 {
     QImageReader reader(path);
+    // Phones record how they were held in EXIF; without this the photo would
+    // be stored sideways.
     reader.setAutoTransform(true);
+    reader.setAllocationLimit(ALLOCATION_LIMIT_MB);
+
     // The size comes from the header alone, before any pixel is decoded.
+    // Fitting into a square is the same whichever way the photo is turned, so
+    // the size before the EXIF turn serves.
     const QSize size = reader.size();
     if (size.isValid()) {
-        if (size.width() > MAX_SOURCE_SIDE || size.height() > MAX_SOURCE_SIDE
-            || qint64(size.width()) * size.height() > MAX_SOURCE_PIXELS)
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (pixels > MAX_SOURCE_PIXELS)
             return std::nullopt;
+        if (pixels > full_decode_pixels) {
+            if (reader.format() != "jpeg")
+                return std::nullopt;
+            // Twice the final size, so the last reduction is still our smooth
+            // one; halving a long side of exactly 2048 rounds the short side
+            // as reducing the source directly would.
+            reader.setScaledSize(size.scaled(2 * PHOTO_MAX_SIDE, 2 * PHOTO_MAX_SIDE, Qt::KeepAspectRatio));
+        }
     }
-    reader.setAllocationLimit(int(MAX_SOURCE_PIXELS * 8 / (1024 * 1024)));
 
     QImage image = reader.read();
     if (image.isNull())
