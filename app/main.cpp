@@ -1,3 +1,4 @@
+#include "app_icon.h"
 #include "doran_diary_app.h"
 #include "korean_font.h"
 #include "prompts.h"
@@ -12,6 +13,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     install_korean_font_substitution();
     app.setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
+    app.setWindowIcon(doran_app_icon());
+    // Ties the window to its desktop entry (packaging/), whose icon Wayland shells show.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DORAN_APP_ID));
 
     std::unique_ptr<DoranDiaryApp> window;
     try {

@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev libsqlite3-dev
   fonts-nanum fonts-noto-cjk fonts-noto-color-emoji
   poppler-utils
+  desktop-file-utils appstream dpkg-dev
 )
 
 install_missing() {
