@@ -264,6 +264,8 @@ EOF
     for library in libqt6core6 libqt6gui6 libqt6widgets6 libsqlite3-0; do
         grep -qE "(^|, )$library \(>= [^)]+\)" <<<"$depends" || fail "$library has no minimum version: $depends"
     done
+    # Saving uses an SQL form that older SQLite versions reject although they have every symbol.
+    grep -qF "libsqlite3-0 (>= 3.24)" <<<"$depends" || fail "SQLite older than 3.24 is accepted: $depends"
 
     local listing
     listing="$(dpkg-deb -c "$deb")"
