@@ -1,3 +1,4 @@
+#include "app_icon.h"
 #include "database_manager.h"
 #include "doran_diary_app.h"
 #include "korean_font.h"
@@ -11,6 +12,9 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     install_korean_font_substitution();
     app.setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
+    app.setWindowIcon(doran_app_icon());
+    // Ties the window to its desktop entry (packaging/), whose icon Wayland shells show.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DORAN_APP_ID));
 
     const std::unique_ptr<DoranDiaryApp> window = open_main_window(QString::fromLatin1(DB_FILENAME));
     if (!window)
