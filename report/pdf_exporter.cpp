@@ -50,6 +50,42 @@ private:
     QPixmap shown_;
 };
 
+// Hands the PDF writer's bytes to the file and notices any that did not
+// arrive: a write cut short by a full disk is no error to the file device,
+// and the writer does not look at what writing returned.
+class CheckedSink : public QIODevice
+{
+public:
+    explicit CheckedSink(QIODevice& target)
+        : target_(target)
+    {
+        open(QIODevice::WriteOnly);
+    }
+
+    bool failed() const { return failed_; }
+    qint64 bytes_written() const { return written_; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        if (failed_)
+            return -1;
+        const qint64 n = target_.write(data, len);
+        if (n != len) {
+            failed_ = true;
+            return -1;
+        }
+        written_ += n;
+        return n;
+    }
+
+private:
+    QIODevice& target_;
+    bool failed_ = false;
+    qint64 written_ = 0;
+};
+
 // Photos compress far better as JPEG; drawings and screenshots stay smaller,
 // and crisper, without loss. The stored PNG stands in for the lossless size.
 bool print_photo_lossless(const QImage& photo, const QByteArray& stored)
@@ -147,7 +183,8 @@ PdfExportResult export_notes_pdf(DatabaseManager& db, PDFReportWidget& page, con
                           .arg(job.path, file.errorString()));
     }
 
-    QPdfWriter writer(&file);
+    CheckedSink sink(file);
+    QPdfWriter writer(&sink);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageOrientation(QPageLayout::Portrait);
     writer.setResolution(PRINT_DPI);
@@ -205,10 +242,14 @@ PdfExportResult export_notes_pdf(DatabaseManager& db, PDFReportWidget& page, con
         file.cancelWriting();
         return failed(QStringLiteral("선택하신 기간에 저장된 기록이 없습니다."));
     }
-    if (!file.commit()) {
+    const bool complete = !sink.failed() && file.flush() && file.size() == sink.bytes_written();
+    if (!complete || !file.commit()) {
+        const QString reason = file.error() == QFileDevice::NoError ? QString()
+                                                                    : QStringLiteral(" (%1)").arg(file.errorString());
+        file.cancelWriting();
         return failed(QStringLiteral("'%1' 파일을 끝까지 쓰지 못했습니다. 디스크에 빈 공간이 있는지 "
-                                     "확인해주세요. (%2)")
-                          .arg(job.path, file.errorString()));
+                                     "확인해주세요.%2")
+                          .arg(job.path, reason));
     }
     return {PdfExportResult::Status::Written, done, {}};
 }

@@ -1,0 +1,3 @@
+# The report page and the PDF export.
+doran_add_test(tst_report_page SOURCES tst_report_page.cpp LIBS doran_widgets)
+doran_add_test(tst_pdf_exporter SOURCES tst_pdf_exporter.cpp LIBS doran_widgets SQLite::SQLite3)
