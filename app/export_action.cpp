@@ -124,6 +124,12 @@ void DoranDiaryApp::export_pdf()
             dlg->setMaximum(all);
             dlg->setLabelText(QStringLiteral("PDF로 저장하는 중입니다... (%1 / %2쪽)").arg(done).arg(all));
             dlg->setValue(done);
+            // Left to itself the dialog shows only from its second step on, and
+            // answers its cancel button only once shown; a page takes long
+            // enough that both are wanted from the first.
+            if (!dlg->isVisible())
+                dlg->show();
+            QCoreApplication::processEvents();
             if (progress_observer())
                 progress_observer()(*dlg);
             return !dlg->wasCanceled();
