@@ -20,6 +20,15 @@ namespace {
 // sees the pages counted and may cancel.
 constexpr int PAGES_WITHOUT_PROGRESS = 5;
 
+// The cream and pastels of the other dialogs; the bar fills in the pink of
+// the save button.
+const QString PROGRESS_STYLE = QStringLiteral(
+    "QProgressDialog { background-color: #FDFBF7; } "
+    "QProgressBar { border: 2px solid #E0D8CC; border-radius: 8px; background-color: #FFFFFF; "
+    "text-align: center; color: #5D5C61; min-height: 20px; } "
+    "QProgressBar::chunk { background-color: #FFB7B2; border-radius: 6px; } "
+    "QPushButton { background-color: #DDD; color: #555; border-radius: 8px; padding: 8px 18px; }");
+
 std::function<void(QProgressDialog&)>& progress_observer()
 {
     static std::function<void(QProgressDialog&)> observer;
@@ -116,6 +125,8 @@ void DoranDiaryApp::export_pdf()
     if (total > PAGES_WITHOUT_PROGRESS) {
         progress_dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, total, this);
         progress_dialog->setWindowTitle(QStringLiteral("PDF 내보내기"));
+        progress_dialog->setMinimumWidth(380);
+        progress_dialog->setStyleSheet(PROGRESS_STYLE);
         progress_dialog->setWindowModality(Qt::WindowModal);
         progress_dialog->setMinimumDuration(0);
         progress_dialog->setAutoReset(false);

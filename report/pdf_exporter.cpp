@@ -159,7 +159,14 @@ void paint_report_page(QPainter& painter, PDFReportWidget& page, const QRect& ta
         painter.setRenderHint(QPainter::LosslessImageRendering,
                               print_photo_lossless(page.photo_image, page.photo_bytes));
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.drawImage(scaled_rect(shown, target, page.size()), page.photo_image);
+        const QRectF placed = scaled_rect(shown, target, page.size());
+        // A photo stored larger than this program keeps them (another tool may
+        // have written it) gains nothing in print beyond the printed size.
+        const QSize printed = placed.size().toSize();
+        const QImage& photo = page.photo_image.width() > printed.width() * 2
+                ? page.photo_image.scaled(printed, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                : page.photo_image;
+        painter.drawImage(placed, photo);
     }
     painter.restore();
 }
