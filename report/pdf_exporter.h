@@ -49,6 +49,7 @@ QString pdf_document_title(const PdfExportJob& job);
 // centred, keeping the page's proportions.
 QRect report_page_target(const QPageLayout& layout, int dpi, const QSize& page_size);
 
-// Paints the page as it shows now into `target`, every pixel drawn at the
-// painter's own resolution; the photo goes on top at its stored size.
+// Paints the page as it shows now into `target` (painter pixels): shapes and
+// text as they are, sharp at any size and the text searchable; colour emoji as
+// pictures at the painter's resolution; the photo from its stored pixels.
 void paint_report_page(QPainter& painter, PDFReportWidget& page, const QRect& target);

@@ -69,3 +69,14 @@ inline QString pdf_info(const QString& path, const QString& field)
     }
     return {};
 }
+
+// The text of a PDF file as pdftotext (poppler-utils) extracts it.
+inline QString pdf_text(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
+                                                QStringLiteral("-")});
+    if (!process.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}

@@ -245,7 +245,7 @@ private slots:
         const QStringList before = entries(dir->path());
         PdfExportResult result;
         {
-            FileSizeLimit limit(150 * 1024);
+            FileSizeLimit limit(16 * 1024);
             result = export_notes_pdf(*db, *page, j);
         }
         QCOMPARE(result.status, PdfExportResult::Status::Failed);
@@ -290,22 +290,27 @@ private slots:
         QCOMPARE(entries(dir->path()), before);
     }
 
-    void printsAtFullResolution()
+    void textStaysTextAndPhotoKeepsItsPixels()
     {
         save(QStringLiteral("2026-03-14"), png_bytes(gradient_photo(640, 480)));
         const PdfExportJob j = job(QStringLiteral("date"));
         QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
-        QPdfWriter writer(QString{});
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        const QRect target = report_page_target(writer.pageLayout(), 300, QSize(900, 1150));
-        // The page at the printable width in 300 dpi pixels, and the photo
-        // with every stored pixel.
-        QCOMPARE(target.size(), QSize(900, 1150).scaled(writer.pageLayout().paintRectPixels(300).size(),
-                                                        Qt::KeepAspectRatio));
-        QCOMPARE(target.topLeft(), QPoint(0, 0));
-        const QList<QSize> images = embedded_image_sizes(file_bytes(j.path));
-        QVERIFY2(images.contains(target.size()), qPrintable(QString::number(images.size())));
-        QVERIFY(images.contains(QSize(640, 480)));
+        // Text printed as text is sharp at any resolution, and searchable.
+        const QString text = pdf_text(j.path);
+        QVERIFY2(text.contains(QStringLiteral("놀이터에서")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("2026년")));
+        QVERIFY(text.contains(QStringLiteral("성장다짐")));
+        QVERIFY(embedded_image_sizes(file_bytes(j.path)).contains(QSize(640, 480)));
+    }
+
+    void exportLeavesEmojiOnScreenIntact()
+    {
+        // The export ends on this note, so the page shows the same before and after.
+        page->update_content(*db->load_note(user, QStringLiteral("2026-03-31")), QStringLiteral("민지"));
+        const int before = yellow_pixels(page->grab().toImage());
+        QVERIFY(before > 100);
+        QCOMPARE(export_notes_pdf(*db, *page, job(QStringLiteral("all"))).status, PdfExportResult::Status::Written);
+        QCOMPARE(yellow_pixels(page->grab().toImage()), before);
     }
 
     void pdfPageLooksLikeTheScreen()

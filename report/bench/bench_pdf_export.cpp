@@ -73,14 +73,17 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     DatabaseManager db(dir.filePath(QStringLiteral("bench.db")));
     const qint64 user = *db.add_user(QStringLiteral("민지"));
+    const qint64 text_only_user = *db.add_user(QStringLiteral("글만"));
     const QByteArray photo = photo_png();
     const QDate first(2025, 1, 1);
     for (int i = 0; i < pages; ++i) {
-        db.save_note(user, first.addDays(i).toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("엄마"),
-                     QStringLiteral("오늘은 친구와 놀이터에서 재미있게 놀았다. 그네를 타고 미끄럼틀도 탔다 😀"),
-                     QStringLiteral("내일은 더 일찍 일어나기!"), QStringLiteral("덧셈을 배웠다. 3 + 4 = 7"),
-                     {QStringLiteral("슬픈"), QStringLiteral("피곤한")}, {QStringLiteral("기쁜")},
-                     i % 2 ? std::optional<QByteArray>(photo) : std::nullopt);
+        for (const qint64 owner : {user, text_only_user}) {
+            db.save_note(owner, first.addDays(i).toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("엄마"),
+                         QStringLiteral("오늘은 친구와 놀이터에서 재미있게 놀았다. 그네를 타고 미끄럼틀도 탔다 😀"),
+                         QStringLiteral("내일은 더 일찍 일어나기!"), QStringLiteral("덧셈을 배웠다. 3 + 4 = 7"),
+                         {QStringLiteral("슬픈"), QStringLiteral("피곤한")}, {QStringLiteral("기쁜")},
+                         owner == user && i % 2 ? std::optional<QByteArray>(photo) : std::nullopt);
+        }
     }
 
     PDFReportWidget page;
@@ -99,6 +102,15 @@ int main(int argc, char* argv[])
     const qint64 with_photo = one_page_bytes(1);
 
     job.mode = QStringLiteral("all");
+    job.user_id = text_only_user;
+    job.path = dir.filePath(QStringLiteral("text.pdf"));
+    QElapsedTimer text_timer;
+    text_timer.start();
+    const int text_pages = export_notes_pdf(db, page, job).pages;
+    const qint64 text_elapsed = text_timer.elapsed();
+    const qint64 text_bytes = QFileInfo(job.path).size();
+
+    job.user_id = user;
     job.path = dir.filePath(QStringLiteral("all.pdf"));
     QList<long> rss;
     QElapsedTimer timer;
@@ -114,6 +126,9 @@ int main(int argc, char* argv[])
     out << "photo stored as PNG:       " << photo.size() / 1024 << " KiB, 1024 x 768\n";
     out << "one page without photo:    " << without_photo / 1024 << " KiB (whole file)\n";
     out << "one page with photo:       " << with_photo / 1024 << " KiB (whole file)\n";
+    out << "export of " << text_pages << " pages without photo: " << text_elapsed << " ms, "
+        << (text_pages ? text_elapsed / text_pages : 0) << " ms per page, " << text_bytes / 1024 << " KiB, "
+        << (text_pages ? text_bytes / text_pages / 1024 : 0) << " KiB per page\n";
     out << "export of " << result.pages << " pages (half with photo): " << elapsed << " ms, "
         << (result.pages ? elapsed / result.pages : 0) << " ms per page, "
         << QFileInfo(job.path).size() / 1024 << " KiB\n";
