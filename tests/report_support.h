@@ -70,12 +70,16 @@ inline QString pdf_info(const QString& path, const QString& field)
     return {};
 }
 
-// The text of a PDF file as pdftotext (poppler-utils) extracts it.
-inline QString pdf_text(const QString& path)
+// The text of a PDF file, or of one of its pages (from 1), as pdftotext
+// (poppler-utils) extracts it.
+inline QString pdf_text(const QString& path, int page = 0)
 {
+    QStringList args{QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << path << QStringLiteral("-");
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path,
-                                                QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"), args);
     if (!process.waitForFinished(30000))
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());

@@ -204,6 +204,14 @@ private slots:
         QVERIFY(pdf.startsWith("%PDF-"));
         QVERIFY(pdf.trimmed().endsWith("%%EOF"));
         QCOMPARE(pdf_page_count(pdf), painted.size());
+        // Each page of the file carries its note's date. Spaces come out of
+        // the extracted text as U+0001 (the embedded font maps control
+        // characters to its space glyph), so they are left out of the match.
+        static const QRegularExpression space(QStringLiteral("[\\s\\x{01}]"));
+        for (int i = 0; i < painted.size(); ++i) {
+            const QString text = pdf_text(j.path, i + 1).remove(space);
+            QVERIFY2(text.contains(QString(painted.at(i)).remove(space)), qPrintable(text));
+        }
     }
 
     void documentNamesDiaryUserAndPeriod()
