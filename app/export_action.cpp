@@ -13,6 +13,7 @@
 #include <QProgressDialog>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -149,7 +150,11 @@ void DoranDiaryApp::export_pdf()
 
     PdfExportResult result;
     {
-        WaitCursor wait;
+        // A short export shows no dialog; the cursor says it is busy. The
+        // progress dialog keeps the normal one for its cancel button.
+        std::optional<WaitCursor> wait;
+        if (!progress_dialog)
+            wait.emplace();
         result = export_notes_pdf(db, *pdf_report_widget, job, progress);
     }
     progress_dialog.reset();
