@@ -1,6 +1,7 @@
 #include "doran_diary_app.h"
 
 #include "constants.h"
+#include "editor_text.h"
 #include "photo_drop_label.h"
 #include "prompts.h"
 #include "report/pdf_report_widget.h"
@@ -354,8 +355,16 @@ void DoranDiaryApp::load_data()
 {
     if (!current_user_id)
         return;
-    const std::optional<NoteData> note =
-        db.load_note(*current_user_id, hidden_date->date().toString(QStringLiteral("yyyy-MM-dd")));
+    std::optional<NoteData> note;
+    try {
+        note = db.load_note(*current_user_id, hidden_date->date().toString(QStringLiteral("yyyy-MM-dd")));
+    } catch (const StoreError& e) {
+        // A damaged or locked file: show an empty form rather than the
+        // previous note under this date.
+        reset_form();
+        ask::critical(this, QStringLiteral("오류"), QStringLiteral("기록을 불러오지 못했습니다: %1").arg(e.message()));
+        return;
+    }
     reset_form();
     if (!note)
         return;
@@ -369,9 +378,9 @@ void DoranDiaryApp::load_data()
         observer_combo->setCurrentIndex(index);
     }
 
-    emotion_text->setPlainText(note->emotion);
-    growth_text->setPlainText(note->growth);
-    learning_text->setPlainText(note->learning);
+    set_editor_text(emotion_text, note->emotion);
+    set_editor_text(growth_text, note->growth);
+    set_editor_text(learning_text, note->learning);
 
     if (note->photo_data && !note->photo_data->isEmpty()) {
         // Bytes that do not decode are kept all the same, so saving again
@@ -413,8 +422,8 @@ void DoranDiaryApp::save_data()
         return words;
     };
     const bool saved = db.save_note(*current_user_id, hidden_date->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                    observer_combo->currentText(), emotion_text->toPlainText(),
-                                    growth_text->toPlainText(), learning_text->toPlainText(),
+                                    observer_combo->currentText(), editor_text(emotion_text),
+                                    editor_text(growth_text), editor_text(learning_text),
                                     checked_words(low_buttons), checked_words(high_buttons),
                                     current_photo_bytes);
     if (saved)

@@ -1,6 +1,8 @@
 #include "photo_processing.h"
 
 #include <QBuffer>
+#include <QByteArrayView>
+#include <QFile>
 #include <QImageReader>
 
 namespace {
@@ -8,6 +10,39 @@ namespace {
 // Far beyond any camera, far below what would exhaust memory.
 constexpr qint64 MAX_SOURCE_PIXELS = 120'000'000;
 constexpr int MAX_SOURCE_SIDE = 32'767;
+
+// The JPEG decoder fills a file that ends early with grey and reports
+// success. Inside compressed data every 0xFF is escaped, so a complete file
+// has its end marker after the start of its first scan, whatever another
+// program appended after it. The segments before the scan are stepped over
+// by their lengths: an EXIF thumbnail is a whole JPEG of its own in there.
+bool jpeg_is_complete(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const uchar* data = file.map(0, size);
+    if (!data)
+        return false;
+    qint64 pos = 2;
+    while (pos + 4 <= size) {
+        if (data[pos] != 0xFF)
+            return false;
+        const uchar marker = data[pos + 1];
+        if (marker == 0xFF) {
+            ++pos;
+        } else if (marker == 0xDA) {
+            const QByteArrayView rest(data + pos, size - pos);
+            return rest.indexOf(QByteArrayView("\xFF\xD9", 2)) >= 0;
+        } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            pos += 2;
+        } else {
+            pos += 2 + ((data[pos + 2] << 8) | data[pos + 3]);
+        }
+    }
+    return false;
+}
 
 } // namespace
 
@@ -26,6 +61,8 @@ std::optional<ProcessedPhoto> read_photo(const QString& path)
 
     QImage image = reader.read();
     if (image.isNull())
+        return std::nullopt;
+    if (reader.format() == "jpeg" && !jpeg_is_complete(path))
         return std::nullopt;
     if (image.width() > PHOTO_MAX_SIDE || image.height() > PHOTO_MAX_SIDE)
         image = image.scaled(PHOTO_MAX_SIDE, PHOTO_MAX_SIDE, Qt::KeepAspectRatio, Qt::SmoothTransformation);

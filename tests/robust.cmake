@@ -1,0 +1,8 @@
+# Faults, bad files and bad input: the tests that try to make the diary lose a word.
+
+add_executable(crash_helper crash_helper.cpp crash_notes.h)
+target_link_libraries(crash_helper PRIVATE doran_store SQLite::SQLite3 Qt6::Core)
+
+doran_add_test(tst_crash_safety SOURCES tst_crash_safety.cpp crash_notes.h
+               LIBS doran_store SQLite::SQLite3)
+add_dependencies(tst_crash_safety crash_helper)
