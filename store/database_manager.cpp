@@ -144,11 +144,23 @@ void check_readable(Database& db)
     }
 }
 
+// One transaction, so that a file is never left with only some of its
+// tables (it would then be refused as another program's database); deferred,
+// so that a diary that has them all takes no write lock: it may be read-only,
+// or another program may be writing to it.
 void create_tables_on(Database& db)
 {
-    db.exec(CREATE_USERS);
-    db.exec(CREATE_OBSERVERS);
-    db.exec(CREATE_NOTES);
+    db.exec("BEGIN");
+    try {
+        db.exec(CREATE_USERS);
+        db.exec(CREATE_OBSERVERS);
+        db.exec(CREATE_NOTES);
+        db.exec("COMMIT");
+    } catch (const StoreError&) {
+        if (!sqlite3_get_autocommit(db.handle()))
+            sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void migrate_on(Database& db)

@@ -6,3 +6,7 @@ target_link_libraries(crash_helper PRIVATE doran_store SQLite::SQLite3 Qt6::Core
 doran_add_test(tst_crash_safety SOURCES tst_crash_safety.cpp crash_notes.h
                LIBS doran_store SQLite::SQLite3)
 add_dependencies(tst_crash_safety crash_helper)
+
+doran_add_test(tst_hostile_storage SOURCES tst_hostile_storage.cpp diary_fixtures.h faulty_vfs.h
+               LIBS doran_widgets SQLite::SQLite3)
+add_dependencies(tst_hostile_storage crash_helper)
