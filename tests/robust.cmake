@@ -10,3 +10,6 @@ add_dependencies(tst_crash_safety crash_helper)
 doran_add_test(tst_hostile_storage SOURCES tst_hostile_storage.cpp diary_fixtures.h faulty_vfs.h
                LIBS doran_widgets SQLite::SQLite3)
 add_dependencies(tst_hostile_storage crash_helper)
+
+doran_add_test(tst_bad_diary_files SOURCES tst_bad_diary_files.cpp diary_fixtures.h
+               LIBS doran_widgets SQLite::SQLite3)
