@@ -16,32 +16,33 @@ constexpr int MAX_SOURCE_SIDE = 32'767;
 // has its end marker after the start of its first scan, whatever another
 // program appended after it. The segments before the scan are stepped over
 // by their lengths: an EXIF thumbnail is a whole JPEG of its own in there.
-bool jpeg_is_complete(const QString& path)
+// Judged by content, since the name may say otherwise.
+bool is_cut_short_jpeg(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const qint64 size = file.size();
-    const uchar* data = file.map(0, size);
-    if (!data)
+    const uchar* data = size >= 4 ? file.map(0, size) : nullptr;
+    if (!data || data[0] != 0xFF || data[1] != 0xD8)
         return false;
     qint64 pos = 2;
     while (pos + 4 <= size) {
         if (data[pos] != 0xFF)
-            return false;
+            return true;
         const uchar marker = data[pos + 1];
         if (marker == 0xFF) {
             ++pos;
         } else if (marker == 0xDA) {
             const QByteArrayView rest(data + pos, size - pos);
-            return rest.indexOf(QByteArrayView("\xFF\xD9", 2)) >= 0;
+            return rest.indexOf(QByteArrayView("\xFF\xD9", 2)) < 0;
         } else if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
             pos += 2;
         } else {
             pos += 2 + ((data[pos + 2] << 8) | data[pos + 3]);
         }
     }
-    return false;
+    return true;
 }
 
 } // namespace
@@ -62,7 +63,7 @@ std::optional<ProcessedPhoto> read_photo(const QString& path)
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    if (reader.format() == "jpeg" && !jpeg_is_complete(path))
+    if (is_cut_short_jpeg(path))
         return std::nullopt;
     if (image.width() > PHOTO_MAX_SIDE || image.height() > PHOTO_MAX_SIDE)
         image = image.scaled(PHOTO_MAX_SIDE, PHOTO_MAX_SIDE, Qt::KeepAspectRatio, Qt::SmoothTransformation);

@@ -13,3 +13,8 @@ add_dependencies(tst_hostile_storage crash_helper)
 
 doran_add_test(tst_bad_diary_files SOURCES tst_bad_diary_files.cpp diary_fixtures.h
                LIBS doran_widgets SQLite::SQLite3)
+
+# zlib builds the decompression bomb without holding its pixels in memory.
+find_package(ZLIB REQUIRED)
+doran_add_test(tst_bad_images SOURCES tst_bad_images.cpp image_fixtures.h diary_fixtures.h
+               LIBS doran_widgets ZLIB::ZLIB SQLite::SQLite3)

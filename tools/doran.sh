@@ -13,6 +13,7 @@ packages=(
   qt6-base-dev libsqlite3-dev
   fonts-nanum fonts-noto-cjk fonts-noto-color-emoji
   poppler-utils
+  zlib1g-dev
 )
 
 install_missing() {
