@@ -29,7 +29,7 @@ bool is_cut_short_jpeg(const QString& path)
     qint64 pos = 2;
     while (pos + 4 <= size) {
         if (data[pos] != 0xFF)
-            return true;
+            return false; // a layout this walk does not know: leave it to the decoder
         const uchar marker = data[pos + 1];
         if (marker == 0xFF) {
             ++pos;
