@@ -18,3 +18,6 @@ doran_add_test(tst_bad_diary_files SOURCES tst_bad_diary_files.cpp diary_fixture
 find_package(ZLIB REQUIRED)
 doran_add_test(tst_bad_images SOURCES tst_bad_images.cpp image_fixtures.h diary_fixtures.h
                LIBS doran_widgets ZLIB::ZLIB SQLite::SQLite3)
+
+doran_add_test(tst_tricky_texts SOURCES tst_tricky_texts.cpp diary_fixtures.h
+               LIBS doran_widgets SQLite::SQLite3)
