@@ -21,3 +21,13 @@ doran_add_test(tst_bad_images SOURCES tst_bad_images.cpp image_fixtures.h diary_
 
 doran_add_test(tst_tricky_texts SOURCES tst_tricky_texts.cpp diary_fixtures.h
                LIBS doran_widgets SQLite::SQLite3)
+
+# The fuzz targets' corpus, replayed through the same entry points by a plain
+# driver, so that every crash the fuzzers once found stays fixed.
+foreach(target open_diary note_row)
+  add_executable(fuzz_replay_${target} ${PROJECT_SOURCE_DIR}/fuzz/fuzz_${target}.cpp
+                 ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+  target_link_libraries(fuzz_replay_${target} PRIVATE doran_store Qt6::Core)
+  add_test(NAME fuzz_replay_${target}
+           COMMAND fuzz_replay_${target} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
+endforeach()
