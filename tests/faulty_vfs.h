@@ -3,8 +3,11 @@
 // A disk that fails on command, the way SQLite tests itself: a VFS wrapped
 // around the default one and registered as the new default, so that the
 // store's own connections go through it without knowing. It can run out of
-// space after a number of bytes, or fail the n-th write, sync, truncate or
-// delete with a given error, and it counts those operations.
+// space after a number of bytes, fail the n-th write, sync, truncate or
+// delete with a given error, and counts those operations. It can also deny
+// writing to database files, or creating files beside them, as a read-only
+// file or folder does; SQLite then behaves as it does when the system
+// refuses to open the file for writing.
 
 #include <QFileInfo>
 #include <QtGlobal>
@@ -43,8 +46,15 @@ public:
         state().fail_at = n;
         state().fail_code = code;
     }
+    static void set_read_only(bool files, bool folders)
+    {
+        state().read_only_files = files;
+        state().read_only_folders = folders;
+    }
     static void heal()
     {
+        state().read_only_files = false;
+        state().read_only_folders = false;
         state().free_bytes = -1;
         state().fail_at = 0;
         state().operations = 0;
@@ -71,6 +81,8 @@ private:
         int fail_at = 0;
         int fail_code = SQLITE_IOERR;
         int failures = 0;
+        bool read_only_files = false;
+        bool read_only_folders = false;
     };
 
     static State& state()
@@ -106,6 +118,11 @@ private:
             File* f = reinterpret_cast<File*>(file);
             f->real = reinterpret_cast<sqlite3_file*>(f + 1);
             std::memset(f->real, 0, size_t(state().real->szOsFile));
+            f->base.pMethods = nullptr;
+            if (state().read_only_folders && (flags & SQLITE_OPEN_CREATE) && !(flags & SQLITE_OPEN_MAIN_DB))
+                return SQLITE_CANTOPEN;
+            if (state().read_only_files && (flags & SQLITE_OPEN_MAIN_DB))
+                flags = (flags & ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_READONLY;
             const int rc = state().real->xOpen(state().real, name, f->real, flags, out);
             f->base.pMethods = f->real->pMethods ? &state().io : nullptr;
             return rc;

@@ -224,6 +224,9 @@ private slots:
         QTest::newRow("read-only file") << "file";
         QTest::newRow("read-only folder") << "folder";
         QTest::newRow("read-only file system") << "mount";
+        // The same two conditions as the faulty disk makes them, on any machine.
+        QTest::newRow("read-only file, faulty disk") << "faulty file";
+        QTest::newRow("read-only folder, faulty disk") << "faulty folder";
     }
 
     void readOnlyDiaryOpensAndRefusesWritesCleanly()
@@ -232,10 +235,18 @@ private slots:
         const QString folder = dir.filePath(QStringLiteral("ro-") + what);
         QVERIFY(QDir().mkpath(folder));
         const QString path = folder + QStringLiteral("/일기.db");
+        const QString other = dir.filePath(QStringLiteral("other-") + what + QStringLiteral(".db"));
+        make_diary(other);
 
         std::unique_ptr<TmpfsMount> mount;
         std::unique_ptr<ReadOnlyGuard> guard;
-        if (what == QLatin1String("mount")) {
+        std::unique_ptr<FaultyVfs::Installed> faulty;
+        const bool simulated = what.startsWith(QLatin1String("faulty"));
+        if (simulated) {
+            faulty = std::make_unique<FaultyVfs::Installed>();
+            make_diary(path);
+            FaultyVfs::set_read_only(what == QLatin1String("faulty file"), what == QLatin1String("faulty folder"));
+        } else if (what == QLatin1String("mount")) {
             mount = std::make_unique<TmpfsMount>(folder, "1m");
             if (!mount->mounted())
                 QSKIP("cannot mount a file system here (needs root with CAP_SYS_ADMIN)");
@@ -247,8 +258,9 @@ private slots:
             if (!guard->active())
                 QSKIP("cannot make a file read-only here (root without the immutable attribute)");
         }
-        QVERIFY2(!can_write_into(what == QLatin1String("folder") ? folder : path),
-                 "the read-only condition is not real");
+        if (!simulated)
+            QVERIFY2(!can_write_into(what == QLatin1String("folder") ? folder : path),
+                     "the read-only condition is not real");
         const QByteArray before = file_bytes(path);
 
         FakePrompts* fake = FakePrompts::install();
@@ -268,7 +280,6 @@ private slots:
         }
         {
             // Loading it from another diary works as well.
-            const QString other = dir.filePath(QStringLiteral("other-") + what + QStringLiteral(".db"));
             DoranDiaryApp app(other);
             fake->file_answers << path;
             app.load_database_file();
