@@ -1,6 +1,7 @@
 #include "doran_diary_app.h"
 
 #include "constants.h"
+#include "editor_text.h"
 #include "photo_drop_label.h"
 #include "prompts.h"
 #include "report/pdf_report_widget.h"
@@ -429,9 +430,9 @@ void DoranDiaryApp::fill_form()
         observer_combo->setCurrentIndex(index);
     }
 
-    emotion_text->setPlainText(note->emotion);
-    growth_text->setPlainText(note->growth);
-    learning_text->setPlainText(note->learning);
+    set_editor_text(emotion_text, note->emotion);
+    set_editor_text(growth_text, note->growth);
+    set_editor_text(learning_text, note->learning);
 
     if (note->photo_data && !note->photo_data->isEmpty()) {
         // Bytes that do not decode are kept all the same, so saving again
@@ -479,8 +480,8 @@ void DoranDiaryApp::save_data()
     bool saved = false;
     try {
         saved = db.save_note(*current_user_id, hidden_date->date().toString(QStringLiteral("yyyy-MM-dd")),
-                             observer_combo->currentText(), emotion_text->toPlainText(),
-                             growth_text->toPlainText(), learning_text->toPlainText(),
+                             observer_combo->currentText(), editor_text(emotion_text),
+                             editor_text(growth_text), editor_text(learning_text),
                              checked_words(low_buttons), checked_words(high_buttons),
                              current_photo_bytes);
     } catch (const StoreError&) {

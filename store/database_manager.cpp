@@ -62,6 +62,39 @@ bool is_operational_error(int code)
     }
 }
 
+QStringList column_names(Database& db, const char* table)
+{
+    QStringList columns;
+    Statement info(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    info.bind(1, QString::fromLatin1(table));
+    while (info.step())
+        columns << info.text(0);
+    return columns;
+}
+
+[[noreturn]] void refuse(const QString& reason)
+{
+    throw StoreError(QStringLiteral("도란일기 데이터베이스가 아닙니다 (%1).").arg(reason), SQLITE_ERROR);
+}
+
+// Saving is an upsert on (user_id, date); without a unique index on exactly
+// those columns every save of the file would fail.
+bool has_unique_user_date(Database& db)
+{
+    Statement indexes(db, "SELECT name FROM pragma_index_list('notes') WHERE \"unique\" = 1 AND partial = 0");
+    while (indexes.step()) {
+        QStringList columns;
+        Statement info(db, "SELECT name FROM pragma_index_info(?) ORDER BY seqno");
+        info.bind(1, indexes.text(0));
+        while (info.step())
+            columns << info.text(0);
+        columns.sort();
+        if (columns == QStringList{QStringLiteral("date"), QStringLiteral("user_id")})
+            return true;
+    }
+    return false;
+}
+
 // Refuses a database that belongs to another program before anything is
 // written into it: a notes table of another shape would be misread by
 // position, and tables of our names would be created into a stranger's file.
@@ -77,28 +110,57 @@ void check_is_diary(Database& db)
     if (tables.isEmpty())
         return; // a new, empty file becomes a new diary
     if (!tables.contains(QStringLiteral("notes")))
-        throw StoreError(QStringLiteral("도란일기 데이터베이스가 아닙니다 (notes 테이블이 없습니다)."),
-                         SQLITE_ERROR);
+        refuse(QStringLiteral("notes 테이블이 없습니다"));
 
-    QStringList columns;
-    Statement info(db, "SELECT name FROM pragma_table_info('notes') ORDER BY cid");
-    while (info.step())
-        columns << info.text(0);
+    const QStringList columns = column_names(db, "notes");
     bool ok = columns.size() >= OLD_COLUMN_COUNT;
     for (int i = 0; ok && i < columns.size() && i <= OLD_COLUMN_COUNT; ++i)
         ok = columns.at(i) == QLatin1String(NOTE_COLUMNS[i]);
     if (!ok)
-        throw StoreError(
-            QStringLiteral("도란일기 데이터베이스가 아닙니다 (notes 테이블의 열 구성이 다릅니다: %1).")
-                .arg(columns.join(QStringLiteral(", "))),
-            SQLITE_ERROR);
+        refuse(QStringLiteral("notes 테이블의 열 구성이 다릅니다: %1").arg(columns.join(QStringLiteral(", "))));
+    if (!has_unique_user_date(db))
+        refuse(QStringLiteral("notes 테이블에 (user_id, date) 고유 제약이 없습니다"));
+
+    for (const char* names : {"users", "observers"}) {
+        if (!tables.contains(QLatin1String(names)))
+            continue;
+        const QStringList name_columns = column_names(db, names);
+        if (!name_columns.contains(QStringLiteral("id")) || !name_columns.contains(QStringLiteral("name")))
+            refuse(QStringLiteral("%1 테이블의 열 구성이 다릅니다: %2")
+                       .arg(QLatin1String(names), name_columns.join(QStringLiteral(", "))));
+    }
 }
 
+// Reads the pages that the window needs at once (both name lists and the
+// index by which notes are found), so that a damaged file is refused while
+// the previous diary is still open. Cheap: photos are not read.
+void check_readable(Database& db)
+{
+    for (const char* sql : {"SELECT id, name FROM users", "SELECT id, name FROM observers",
+                            "SELECT count(*) FROM notes", "SELECT * FROM notes LIMIT 1"}) {
+        Statement read(db, sql);
+        while (read.step()) {
+        }
+    }
+}
+
+// One transaction, so that a file is never left with only some of its
+// tables (it would then be refused as another program's database); deferred,
+// so that a diary that has them all takes no write lock: it may be read-only,
+// or another program may be writing to it.
 void create_tables_on(Database& db)
 {
-    db.exec(CREATE_USERS);
-    db.exec(CREATE_OBSERVERS);
-    db.exec(CREATE_NOTES);
+    db.exec("BEGIN");
+    try {
+        db.exec(CREATE_USERS);
+        db.exec(CREATE_OBSERVERS);
+        db.exec(CREATE_NOTES);
+        db.exec("COMMIT");
+    } catch (const StoreError&) {
+        if (!sqlite3_get_autocommit(db.handle()))
+            sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 void migrate_on(Database& db)
@@ -159,6 +221,7 @@ std::unique_ptr<Database> DatabaseManager::open_diary(const QString& path)
     check_is_diary(*db);
     create_tables_on(*db);
     migrate_on(*db);
+    check_readable(*db);
     return db;
 }
 

@@ -61,7 +61,7 @@ private slots:
     void load_database_switches_to_another_diary();
     void failed_load_keeps_the_previous_diary_data();
     void failed_load_keeps_the_previous_diary();
-    void failure_after_the_switch_closes_the_form_to_saving();
+    void foreign_users_table_is_refused_and_the_form_kept();
     void mood_button_clicked_twice_is_unchecked_again_data();
     void mood_button_clicked_twice_is_unchecked_again();
     void mood_buttons_keep_their_frame_background();
@@ -464,9 +464,9 @@ void TestMainWindow::failed_load_keeps_the_previous_diary()
              QStringLiteral("고친 기록"));
 }
 
-void TestMainWindow::failure_after_the_switch_closes_the_form_to_saving()
+void TestMainWindow::foreign_users_table_is_refused_and_the_form_kept()
 {
-    // Opens as a diary, but its users table is not ours.
+    // Opens as a database, but its users table is not ours: refused before the switch.
     const QString odd = path(QStringLiteral("odd.db"));
     {
         DatabaseManager db(odd);
@@ -476,6 +476,7 @@ void TestMainWindow::failure_after_the_switch_closes_the_form_to_saving()
         QVERIFY(raw.exec("DROP TABLE users"));
         QVERIFY(raw.exec("CREATE TABLE users (nickname TEXT)"));
     }
+    const QByteArray odd_before = file_bytes(odd);
     auto window = open_window();
     add_user(*window, *prompts, QStringLiteral("민지"));
     window->emotion_text->setPlainText(QStringLiteral("쓰던 글"));
@@ -484,12 +485,14 @@ void TestMainWindow::failure_after_the_switch_closes_the_form_to_saving()
     window->load_database_file();
     QCOMPARE(prompts->messages.size(), 1);
     QCOMPARE(prompts->messages[0].title, QStringLiteral("오류"));
-    QCOMPARE(prompts->messages[0].text, QStringLiteral("데이터베이스 로드 실패: no such column: id"));
-    QVERIFY(window->emotion_text->toPlainText().isEmpty());
+    QVERIFY(prompts->messages[0].text.startsWith(QStringLiteral("데이터베이스 로드 실패: 도란일기 데이터베이스가 아닙니다")));
+    QCOMPARE(file_bytes(odd), odd_before);
+    QCOMPARE(window->emotion_text->toPlainText(), QStringLiteral("쓰던 글"));
     window->save_data();
     QCOMPARE(prompts->messages.size(), 2);
-    QCOMPARE(prompts->messages[1].title, QStringLiteral("알림"));
-    QCOMPARE(RawDb(odd).rows("SELECT COUNT(*) FROM notes").at(0).at(0).toInt(), 0);
+    QCOMPARE(prompts->messages[1].title, QStringLiteral("성공"));
+    QCOMPARE(RawDb(diary_path()).rows("SELECT emotion_text FROM notes").at(0).at(0).toString(),
+             QStringLiteral("쓰던 글"));
 }
 
 void TestMainWindow::mood_button_clicked_twice_is_unchecked_again_data()

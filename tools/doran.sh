@@ -15,6 +15,7 @@ packages=(
   fonts-nanum fonts-noto-cjk fonts-noto-color-emoji
   poppler-utils
   desktop-file-utils appstream dpkg-dev
+  zlib1g-dev
 )
 
 install_missing() {

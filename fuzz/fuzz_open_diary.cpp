@@ -1,0 +1,63 @@
+// Opens mutated diary files the way the program does, then reads and writes
+// them the way the window does. A StoreError is the expected answer to a bad
+// file; anything else (a crash, another exception, a sanitizer report) is a
+// finding.
+#include "database_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstddef>
+#include <cstdint>
+#include <unistd.h>
+
+namespace {
+
+QString scratch_path()
+{
+    // A file system in memory keeps a million runs off the disk.
+    const QString dir = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
+                                                                            : QDir::tempPath();
+    return QStringLiteral("%1/doran-fuzz-%2.db").arg(dir).arg(::getpid());
+}
+
+void exercise(DatabaseManager& db)
+{
+    const QList<NamedEntry> users = db.get_users();
+    db.get_observers();
+    for (const NamedEntry& user : users.mid(0, 3)) {
+        for (const QString& date : db.get_dates_with_notes(user.id).mid(0, 6))
+            db.load_note(user.id, date);
+        db.get_filtered_notes(user.id, QStringLiteral("all"));
+        db.get_filtered_notes(user.id, QStringLiteral("month"), 2025, 2);
+        db.count_filtered_notes(user.id, QStringLiteral("year"), 2025, 0, QString());
+        db.get_mood_statistics_filtered(user.id, QStringLiteral("all"), 0, 0, QString());
+    }
+    db.load_note(1, QStringLiteral("2025-02-14"));
+    db.save_note(1, QStringLiteral("2025-02-14"), QStringLiteral("엄마"), QStringLiteral("퍼즈"),
+                 QString(), QString(), {QStringLiteral("슬픈")}, {}, QByteArray("png"));
+    db.add_user(QStringLiteral("퍼즈"));
+    db.add_observer(QStringLiteral("퍼즈"));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const QString path = scratch_path();
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 0;
+        file.write(reinterpret_cast<const char*>(data), qint64(size));
+    }
+    try {
+        DatabaseManager db(path);
+        exercise(db);
+    } catch (const StoreError&) {
+    }
+    return 0;
+}

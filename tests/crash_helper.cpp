@@ -1,0 +1,70 @@
+// A second process for the tests that need one: it either saves notes in a
+// loop, announcing each save that was acknowledged, until it is killed, or it
+// holds a write transaction on a diary until told to let go.
+#include "database_manager.h"
+#include "crash_notes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int save_until_killed(const QString& path, int first)
+{
+    DatabaseManager db(path);
+    if (db.get_users().isEmpty())
+        db.add_user(CRASH_USER);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    // Bounded, so that a parent that died cannot leave it running.
+    QElapsedTimer alive;
+    alive.start();
+    for (int i = first; alive.elapsed() < 60'000; ++i) {
+        const NoteData note = crash_note(i);
+        if (!db.save_note(1, note.date, note.observer, note.emotion, note.growth, note.learning,
+                          note.mood_low, note.mood_high, note.photo_data)) {
+            std::printf("failed %d\n", i);
+            return 3;
+        }
+        std::printf("saved %d\n", i);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int hold_write_lock(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK
+        || sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::printf("cannot lock: %s\n", sqlite3_errmsg(db));
+        return 2;
+    }
+    std::printf("locked\n");
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("save"))
+        return save_until_killed(args[2], args[3].toInt());
+    if (args.size() == 3 && args[1] == QLatin1String("lock"))
+        return hold_write_lock(args[2]);
+    std::fprintf(stderr, "usage: crash_helper save <diary> <first> | lock <diary>\n");
+    return 2;
+}

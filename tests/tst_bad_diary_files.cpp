@@ -1,0 +1,366 @@
+// Files that are not what they seem, opened at start-up and through
+// File → "Load Database": refused with SQLite's reason and left exactly as
+// they were, the previous diary still open; or, where they are sound
+// diaries after all, opened and usable.
+#include "diary_fixtures.h"
+#include "doran_diary_app.h"
+#include "fake_prompts.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+const QString NOT_A_DATABASE = QStringLiteral("file is not a database");
+const QString MALFORMED = QStringLiteral("database disk image is malformed");
+const QString CANNOT_OPEN = QStringLiteral("unable to open database file");
+
+QString not_a_diary(const QString& reason)
+{
+    return QStringLiteral("도란일기 데이터베이스가 아닙니다 (%1).").arg(reason);
+}
+
+const char* const OLD_LAYOUT =
+    "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
+    "CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
+    "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, date TEXT, "
+    "observer_name TEXT, emotion_text TEXT, growth_text TEXT, learning_text TEXT, "
+    "mood_low TEXT, mood_high TEXT%1, UNIQUE(user_id, date));"
+    "INSERT INTO users (name) VALUES ('하늘');";
+
+void overwrite_page(const QString& path, qint64 page, quint32 seed)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek((page - 1) * 4096));
+    f.write(noise(4096, seed));
+}
+
+qint64 root_page_of(const QString& path, const char* name)
+{
+    return RawDb(path)
+        .rows("SELECT rootpage FROM sqlite_master WHERE name = ?", {QString::fromLatin1(name)})
+        .value(0)
+        .value(0)
+        .toLongLong();
+}
+
+// Builds the file of one case in `folder` and returns the path to open.
+QString make_fixture(const QString& kind, const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/diary.db");
+    if (kind == QLatin1String("text")) {
+        write_file(path, QStringLiteral("오늘은 비가 왔다. This is a letter, not a diary file.\n")
+                             .repeated(40)
+                             .toUtf8());
+    } else if (kind == QLatin1String("image")) {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        write_file(path, png);
+    } else if (kind == QLatin1String("random")) {
+        write_file(path, noise(16'384, 4242));
+    } else if (kind == QLatin1String("truncated")) {
+        make_diary(path);
+        const QByteArray bytes = file_bytes(path);
+        write_file(path, bytes.left(bytes.size() / 2));
+    } else if (kind == QLatin1String("header only")) {
+        make_diary(path);
+        write_file(path, file_bytes(path).left(100));
+    } else if (kind == QLatin1String("pages corrupt")) {
+        make_diary(path);
+        const QByteArray bytes = file_bytes(path);
+        write_file(path, bytes.left(4096) + noise(int(bytes.size()) - 4096, 77));
+    } else if (kind == QLatin1String("note index corrupt")) {
+        make_diary(path);
+        overwrite_page(path, root_page_of(path, "sqlite_autoindex_notes_1"), 78);
+    } else if (kind == QLatin1String("users corrupt")) {
+        make_diary(path);
+        overwrite_page(path, root_page_of(path, "users"), 79);
+    } else if (kind == QLatin1String("other tables")) {
+        RawDb(path).exec("CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT, phone TEXT);"
+                         "INSERT INTO contacts (name, phone) VALUES ('김철수', '010-0000-0000');");
+    } else if (kind == QLatin1String("other notes")) {
+        RawDb(path).exec("CREATE TABLE notes (id INTEGER PRIMARY KEY, title TEXT, body TEXT);"
+                         "INSERT INTO notes (title, body) VALUES ('장보기', '우유, 달걀');");
+    } else if (kind == QLatin1String("notes reordered")) {
+        RawDb(path).exec("CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, date TEXT, "
+                         "user_id INTEGER, observer_name TEXT, emotion_text TEXT, growth_text TEXT, "
+                         "learning_text TEXT, mood_low TEXT, mood_high TEXT, photo_data BLOB, "
+                         "UNIQUE(user_id, date))");
+    } else if (kind == QLatin1String("notes not unique")) {
+        RawDb(path).exec("CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, "
+                         "date TEXT, observer_name TEXT, emotion_text TEXT, growth_text TEXT, "
+                         "learning_text TEXT, mood_low TEXT, mood_high TEXT, photo_data BLOB)");
+    } else if (kind == QLatin1String("other users")) {
+        make_diary(path);
+        RawDb(path).exec("DROP TABLE users; CREATE TABLE users (id INTEGER PRIMARY KEY, email TEXT)");
+    } else if (kind == QLatin1String("folder")) {
+        QDir().mkpath(path);
+    } else if (kind == QLatin1String("missing folder")) {
+        return folder + QStringLiteral("/없는 폴더/또 없는 폴더/diary.db");
+    } else if (kind == QLatin1String("old layout")) {
+        RawDb raw(path);
+        raw.exec(QString::fromLatin1(OLD_LAYOUT).arg(QString()).toUtf8().constData());
+        raw.run("INSERT INTO notes (user_id, date, emotion_text, mood_low, mood_high) VALUES (1, ?, '옛 기록', '', '')",
+                {today_text()});
+    } else if (kind == QLatin1String("extra columns")) {
+        RawDb raw(path);
+        raw.exec(QString::fromLatin1(OLD_LAYOUT)
+                     .arg(QStringLiteral(", photo_data BLOB, weather TEXT, tags TEXT"))
+                     .toUtf8()
+                     .constData());
+        raw.run("INSERT INTO notes (user_id, date, emotion_text, mood_low, mood_high, weather) "
+                "VALUES (1, ?, '넓은 표', '', '', '맑음')",
+                {today_text()});
+    } else if (kind == QLatin1String("korean path")) {
+        const QString odd = folder + QStringLiteral("/우리 아이 일기 📔/도란 일기 🌸 (1).db");
+        QDir().mkpath(QFileInfo(odd).path());
+        make_diary(odd);
+        return odd;
+    } else if (kind == QLatin1String("empty file")) {
+        write_file(path, QByteArray());
+    } else if (kind == QLatin1String("wal")) {
+        make_diary(path);
+        RawDb(path).exec("PRAGMA journal_mode=WAL");
+    } else if (kind == QLatin1String("utf-16")) {
+        RawDb(path).exec("PRAGMA encoding = 'UTF-16le'");
+        make_diary(path);
+    } else {
+        qFatal("unknown fixture %s", qPrintable(kind));
+    }
+    return path;
+}
+
+// What a path and its surroundings look like, to show that nothing was
+// created, changed or truncated.
+struct Snapshot
+{
+    bool exists = false;
+    QByteArray bytes;
+    QStringList around;
+
+    static Snapshot of(const QString& path)
+    {
+        Snapshot s;
+        const QFileInfo info(path);
+        s.exists = info.exists();
+        if (info.isFile())
+            s.bytes = file_bytes(path);
+        for (const QString& dir : {path, info.path()}) {
+            if (QFileInfo(dir).isDir())
+                s.around << QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        }
+        return s;
+    }
+    bool operator==(const Snapshot& o) const
+    {
+        return exists == o.exists && bytes == o.bytes && around == o.around;
+    }
+};
+
+void expect_last(FakePrompts* fake, Prompts::Icon icon, const QString& title, const QString& text)
+{
+    QVERIFY(!fake->messages.isEmpty());
+    const ShownMessage& m = fake->messages.last();
+    QCOMPARE(m.title, title);
+    QCOMPARE(m.text, text);
+    QCOMPARE(int(m.icon), int(icon));
+}
+
+int cases_tried = 0;
+
+} // namespace
+
+class TestBadDiaryFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void cleanupTestCase()
+    {
+        std::printf("bad diary files tried: %d cases, each at start-up, in the store and through "
+                    "\"Load Database\"\n",
+                    cases_tried);
+    }
+
+    void files_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");        // empty: the file is a usable diary
+        QTest::addColumn<QString>("shown_note");   // today's emotion text once opened
+
+        QTest::newRow("text file") << "text" << NOT_A_DATABASE << "";
+        QTest::newRow("image") << "image" << NOT_A_DATABASE << "";
+        QTest::newRow("random bytes") << "random" << NOT_A_DATABASE << "";
+        QTest::newRow("truncated database") << "truncated" << MALFORMED << "";
+        QTest::newRow("only the first 100 bytes") << "header only" << MALFORMED << "";
+        QTest::newRow("header intact, pages corrupt") << "pages corrupt" << MALFORMED << "";
+        QTest::newRow("note index corrupt") << "note index corrupt" << MALFORMED << "";
+        QTest::newRow("users table corrupt") << "users corrupt" << MALFORMED << "";
+        QTest::newRow("another program: other tables")
+            << "other tables" << not_a_diary(QStringLiteral("notes 테이블이 없습니다")) << "";
+        QTest::newRow("another program: notes of another shape")
+            << "other notes"
+            << not_a_diary(QStringLiteral("notes 테이블의 열 구성이 다릅니다: id, title, body")) << "";
+        QTest::newRow("notes columns in another order")
+            << "notes reordered"
+            << not_a_diary(QStringLiteral("notes 테이블의 열 구성이 다릅니다: id, date, user_id, "
+                                          "observer_name, emotion_text, growth_text, learning_text, "
+                                          "mood_low, mood_high, photo_data"))
+            << "";
+        QTest::newRow("notes without one note per user and date")
+            << "notes not unique"
+            << not_a_diary(QStringLiteral("notes 테이블에 (user_id, date) 고유 제약이 없습니다")) << "";
+        QTest::newRow("users of another shape")
+            << "other users" << not_a_diary(QStringLiteral("users 테이블의 열 구성이 다릅니다: id, email"))
+            << "";
+        QTest::newRow("a folder") << "folder" << CANNOT_OPEN << "";
+        QTest::newRow("missing file in a missing folder") << "missing folder" << CANNOT_OPEN << "";
+
+        QTest::newRow("old layout without photos") << "old layout" << "" << "옛 기록";
+        QTest::newRow("columns after the tenth") << "extra columns" << "" << "넓은 표";
+        QTest::newRow("Korean, spaces and emoji in the path") << "korean path" << "" << "기록 0";
+        QTest::newRow("0-byte file") << "empty file" << "" << "";
+        QTest::newRow("write-ahead log diary") << "wal" << "" << "기록 0";
+        QTest::newRow("UTF-16 diary") << "utf-16" << "" << "기록 0";
+    }
+
+    void files()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QFETCH(QString, shown_note);
+        ++cases_tried;
+        const QString base = dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+        FakePrompts* fake = FakePrompts::install();
+
+        // The store on its own.
+        {
+            const QString path = make_fixture(kind, base + QStringLiteral("/store"));
+            const Snapshot before = Snapshot::of(path);
+            if (!error.isEmpty()) {
+                try {
+                    DatabaseManager db(path);
+                    QFAIL("the file was opened as a diary");
+                } catch (const StoreError& e) {
+                    QCOMPARE(e.message(), error);
+                }
+                QVERIFY(Snapshot::of(path) == before);
+            } else {
+                DatabaseManager db(path);
+                QVERIFY(db.save_note(1, QStringLiteral("2030-01-01"), QString(), QStringLiteral("새 기록"),
+                                     QString(), QString(), {}, {}, QByteArray("photo")));
+                QCOMPARE(DatabaseManager(path).load_note(1, QStringLiteral("2030-01-01"))->photo_data,
+                         std::optional<QByteArray>(QByteArray("photo")));
+                QCOMPARE(integrity_of(path), QStringLiteral("ok"));
+            }
+        }
+
+        // Start-up: the window cannot be made on a file that is refused.
+        {
+            const QString path = make_fixture(kind, base + QStringLiteral("/start"));
+            const Snapshot before = Snapshot::of(path);
+            if (!error.isEmpty()) {
+                try {
+                    DoranDiaryApp app(path);
+                    QFAIL("the window started on a file that is not a diary");
+                } catch (const StoreError& e) {
+                    QCOMPARE(e.message(), error);
+                }
+                QVERIFY(Snapshot::of(path) == before);
+            } else {
+                DoranDiaryApp app(path);
+                QCOMPARE(app.emotion_text->toPlainText(), shown_note);
+                QVERIFY(fake->messages.isEmpty());
+            }
+        }
+
+        // "Load Database" from a diary in use.
+        {
+            const QString good = base + QStringLiteral("/good.db");
+            make_diary(good);
+            const QString path = make_fixture(kind, base + QStringLiteral("/load"));
+            const Snapshot before = Snapshot::of(path);
+            DoranDiaryApp app(good);
+            app.emotion_text->setPlainText(QStringLiteral("쓰던 글"));
+            fake->file_answers << path;
+            app.load_database_file();
+            QCOMPARE(fake->asked_titles.last(), QStringLiteral("데이터베이스 불러오기"));
+            if (!error.isEmpty()) {
+                expect_last(fake, Prompts::Icon::Critical, QStringLiteral("오류"),
+                            QStringLiteral("데이터베이스 로드 실패: ") + error);
+                QVERIFY(Snapshot::of(path) == before);
+                // The previous diary is still the one in use, and it takes a save.
+                QCOMPARE(app.db.path(), good);
+                QCOMPARE(app.user_combo->currentText(), FIXTURE_USER);
+                QCOMPARE(app.emotion_text->toPlainText(), QStringLiteral("쓰던 글"));
+                app.save_data();
+                expect_last(fake, Prompts::Icon::Information, QStringLiteral("성공"),
+                            QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝"));
+                QCOMPARE(DatabaseManager(good).load_note(1, today_text())->emotion, QStringLiteral("쓰던 글"));
+            } else {
+                expect_last(fake, Prompts::Icon::Information, QStringLiteral("완료"),
+                            QStringLiteral("데이터베이스가 로드되었습니다:\n") + path);
+                QCOMPARE(app.db.path(), path);
+                QCOMPARE(app.emotion_text->toPlainText(), shown_note);
+            }
+        }
+    }
+
+    // Damage deep inside the notes table is only met when that note is read:
+    // the window says so and carries on with the rest of the diary.
+    void damagedNoteIsReportedWhenItIsRead()
+    {
+        const QString path = dir.filePath(QStringLiteral("deep.db"));
+        {
+            DatabaseManager db(path);
+            db.add_user(FIXTURE_USER);
+            for (int day = 1; day <= 28; ++day) {
+                const QString text = QStringLiteral("2월 %1일 ").arg(day) + QString(1500, QChar(u'글'));
+                QVERIFY(db.save_note(1, QStringLiteral("2025-02-%1").arg(day, 2, 10, QLatin1Char('0')),
+                                     QString(), day == 14 ? QStringLiteral("MARKER-14 ") + text : text,
+                                     QString(), QString(), {}, {}, std::nullopt));
+            }
+        }
+        const QByteArray bytes = file_bytes(path);
+        const qsizetype at = bytes.indexOf("MARKER-14");
+        QVERIFY(at > 0);
+        overwrite_page(path, at / 4096 + 1, 5);
+        const QByteArray damaged = file_bytes(path);
+
+        FakePrompts* fake = FakePrompts::install();
+        DoranDiaryApp app(path);
+        app.hidden_date->setDate(QDate(2025, 2, 14));
+        app.emotion_text->setPlainText(QStringLiteral("다른 날의 글"));
+        app.load_data();
+        expect_last(fake, Prompts::Icon::Critical, QStringLiteral("오류"),
+                    QStringLiteral("기록을 불러오지 못했습니다: ") + MALFORMED);
+        QVERIFY(app.emotion_text->toPlainText().isEmpty());
+
+        app.hidden_date->setDate(QDate(2025, 2, 1));
+        app.load_data();
+        QVERIFY(app.emotion_text->toPlainText().startsWith(QStringLiteral("2월 1일 ")));
+        QCOMPARE(file_bytes(path), damaged);
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+QTEST_MAIN(TestBadDiaryFiles)
+#include "tst_bad_diary_files.moc"

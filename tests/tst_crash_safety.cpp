@@ -1,0 +1,123 @@
+// A child process saves notes as fast as it can and is killed at random
+// moments; whatever it was told had been saved must be in the file, whole.
+#include "crash_notes.h"
+#include "database_manager.h"
+#include "sqlite_fixture.h"
+
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cstdio>
+
+class TestCrashSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killedSaverLosesNothingAcknowledged_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<int>("max_delay_us");
+        // On disk a save mostly waits for fsync, so kills land there; in
+        // memory they land anywhere in SQLite's own work, between the writes
+        // of one save.
+        QTest::newRow("disk") << QDir::tempPath() << 100 << 70'000;
+        if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+            QTest::newRow("memory file system") << QStringLiteral("/dev/shm") << 200 << 15'000;
+    }
+
+    void killedSaverLosesNothingAcknowledged()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, rounds);
+        QFETCH(int, max_delay_us);
+        QTemporaryDir dir(where + QStringLiteral("/doran-crash-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("crash.db"));
+        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/crash_helper");
+        QVERIFY(QFileInfo::exists(helper));
+
+        QRandomGenerator random(20240601);
+        QMap<QString, int> last_acked;   // date → number of the last acknowledged save
+        QSet<int> maybe_saved;           // every number that may have reached the file
+        int next = 0;
+        int acked_total = 0;
+        int killed_mid_save = 0;
+
+        for (int round = 0; round < rounds; ++round) {
+            QProcess child;
+            child.start(helper, {QStringLiteral("save"), path, QString::number(next)});
+            QVERIFY2(child.waitForStarted(5000), qPrintable(child.errorString()));
+            // Kill at a random moment: sometimes while the diary is still
+            // being opened, mostly somewhere inside a save.
+            if (round % 10 != 0) {
+                QVERIFY(child.waitForReadyRead(5000));
+                QThread::usleep(random.bounded(max_delay_us));
+            } else {
+                QThread::usleep(random.bounded(3'000));
+            }
+            child.kill();
+            QVERIFY(child.waitForFinished(5000));
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+            int last = next - 1;
+            const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+            // The last piece has no newline: it was never a whole announcement.
+            for (int k = 0; k + 1 < lines.size(); ++k) {
+                const QByteArray& line = lines.at(k);
+                if (line.startsWith("failed"))
+                    QFAIL(line.constData());
+                if (!line.startsWith("saved "))
+                    continue;
+                const int i = line.mid(6).toInt();
+                QCOMPARE(i, last + 1);
+                last = i;
+                last_acked[crash_date(i)] = i;
+                ++acked_total;
+            }
+            for (int i = next; i <= last + 1; ++i)
+                maybe_saved.insert(i);
+            if (last >= next)
+                ++killed_mid_save;
+            next = last + 2;
+
+            // Opening after the crash is what rolls a half-written save back.
+            {
+                RawDb raw(path);
+                const auto check = raw.rows("PRAGMA integrity_check");
+                QVERIFY(!check.isEmpty());
+                QCOMPARE(check.first().first().toString(), QStringLiteral("ok"));
+            }
+            if (!QFileInfo::exists(path))
+                continue;
+            DatabaseManager db(path);
+            for (auto it = last_acked.cbegin(); it != last_acked.cend(); ++it) {
+                const std::optional<NoteData> stored = db.load_note(1, it.key());
+                QVERIFY2(stored, qPrintable(QStringLiteral("acknowledged note of %1 is gone").arg(it.key())));
+                const int found = crash_number(*stored);
+                // A later save of the same date may have landed without being
+                // announced; an earlier one must never come back.
+                QVERIFY2(found >= it.value() && maybe_saved.contains(found),
+                         qPrintable(QStringLiteral("%1: found #%2, acknowledged #%3")
+                                        .arg(it.key()).arg(found).arg(it.value())));
+                QVERIFY(crash_date(found) == it.key());
+                QVERIFY2(same_note(*stored, crash_note(found)),
+                         qPrintable(QStringLiteral("note #%1 came back altered").arg(found)));
+            }
+        }
+        std::printf("%s: crash rounds survived: %d, acknowledged saves: %d, "
+                    "rounds killed after at least one save: %d\n",
+                    qPrintable(where), rounds, acked_total, killed_mid_save);
+        QVERIFY(acked_total >= rounds);
+        QVERIFY(killed_mid_save >= rounds / 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCrashSafety)
+#include "tst_crash_safety.moc"

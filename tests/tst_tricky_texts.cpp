@@ -1,0 +1,194 @@
+// Texts and names that look like SQL, format strings, markup or nothing at
+// all: saved through the window and read back exactly, the schema untouched.
+#include "diary_fixtures.h"
+#include "doran_diary_app.h"
+#include "fake_prompts.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+QString long_text()
+{
+    QString text;
+    for (int i = 0; text.size() < 10'000; ++i)
+        text += (i % 40 == 39) ? QStringLiteral("\n") : QString(QChar(u'가' + (i * 7) % 11172));
+    return text.left(10'000);
+}
+
+QStringList schema(const QString& path)
+{
+    QStringList sql;
+    for (const QVariantList& row : RawDb(path).rows("SELECT sql FROM sqlite_master ORDER BY name"))
+        sql << row.value(0).toString();
+    return sql;
+}
+
+QStringList combo_items(const QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+} // namespace
+
+class TestTrickyTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    void textsRoundTripThroughTheWindow_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quotes") << QStringLiteral("\"큰따옴표\" 'single' `back` ‘둥근’ “따옴표”");
+        QTest::newRow("SQL") << QStringLiteral("'); DROP TABLE notes;--");
+        QTest::newRow("percent signs") << QStringLiteral("100% 확실 %s %d %n %% %1 %L2");
+        QTest::newRow("control characters")
+            << QStringLiteral("탭\t종\x07벨\x01\x02\x1b[31m색\x0c쪽\x7f 줄\n바꿈");
+        QTest::newRow("right to left") << QStringLiteral("مرحبا بالعالم שלום 한국어 \u202E뒤집힘\u202C 끝");
+        QTest::newRow("10,000 characters") << long_text();
+        QTest::newRow("emoji") << QStringLiteral("👨‍👩‍👧‍👦 가족 🇰🇷 ❤️ 🧑🏽‍🚀 😊");
+        QTest::newRow("markup") << QStringLiteral("<b>굵게</b> &amp; <script>alert(1)</script>");
+        QTest::newRow("blank lines and spaces") << QStringLiteral("\n\n  앞뒤 공백  \n\t\n");
+        QTest::newRow("backslashes") << QStringLiteral("C:\\Users\\도란\\n 은 줄바꿈이 아님 \\0");
+    }
+
+    void textsRoundTripThroughTheWindow()
+    {
+        QFETCH(QString, text);
+        const QString path = dir.filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".db"));
+        FakePrompts* fake = FakePrompts::install();
+        const QString variants[3] = {text, text + QStringLiteral(" 다짐"), QStringLiteral("배움 ") + text};
+        {
+            DoranDiaryApp app(path);
+            const QStringList fresh_schema = schema(path);
+            fake->text_answers << text;
+            app.add_new_user();
+            fake->text_answers << text;
+            app.add_new_observer();
+            app.emotion_text->setPlainText(variants[0]);
+            app.growth_text->setPlainText(variants[1]);
+            app.learning_text->setPlainText(variants[2]);
+            // What the form holds is what must be stored.
+            const QString shown = app.emotion_text->toPlainText();
+            QCOMPARE(shown, text);
+            app.save_data();
+            QCOMPARE(fake->messages.last().title, QStringLiteral("성공"));
+            QCOMPARE(schema(path), fresh_schema);
+
+            const auto rows = RawDb(path).rows(
+                "SELECT observer_name, emotion_text, growth_text, learning_text FROM notes");
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows[0][0].toString().toUtf8(), text.toUtf8());
+            for (int k = 0; k < 3; ++k)
+                QCOMPARE(rows[0][k + 1].toString().toUtf8(), variants[k].toUtf8());
+            QCOMPARE(RawDb(path).rows("SELECT name FROM users")[0][0].toString().toUtf8(), text.toUtf8());
+        }
+        // Another start of the program shows the same, and saving it again
+        // unchanged leaves the file's texts as they were.
+        DoranDiaryApp app(path);
+        QCOMPARE(app.user_combo->currentText(), text);
+        QCOMPARE(app.observer_combo->currentText(), text);
+        QCOMPARE(app.emotion_text->toPlainText(), variants[0]);
+        QCOMPARE(app.growth_text->toPlainText(), variants[1]);
+        QCOMPARE(app.learning_text->toPlainText(), variants[2]);
+        const auto before = all_notes(path);
+        app.save_data();
+        QCOMPARE(all_notes(path), before);
+    }
+
+    // Names that differ only by letter case or a trailing space are
+    // different people, each with a diary of their own.
+    void nearlyEqualNamesStayApart()
+    {
+        const QString path = dir.filePath(QStringLiteral("names.db"));
+        FakePrompts* fake = FakePrompts::install();
+        DoranDiaryApp app(path);
+        const QStringList users = {QStringLiteral("민지"), QStringLiteral("민지 "), QStringLiteral("Minji"),
+                                   QStringLiteral("minji"), QStringLiteral("'); DROP TABLE users;--"),
+                                   QStringLiteral("100%"), QStringLiteral("O'Brien \"Bob\""),
+                                   QStringLiteral("🌸"), QStringLiteral("نور")};
+        for (const QString& name : users) {
+            fake->text_answers << name;
+            app.add_new_user();
+            QCOMPARE(app.user_combo->currentText(), name);
+            app.emotion_text->setPlainText(QStringLiteral("[%1]의 기록").arg(name));
+            app.save_data();
+            QCOMPARE(fake->messages.last().title, QStringLiteral("성공"));
+        }
+        QCOMPARE(combo_items(app.user_combo), users);
+        fake->text_answers << QStringLiteral("민지 ");
+        app.add_new_user();
+        QCOMPARE(fake->messages.last().text, QStringLiteral("이미 존재하는 이름입니다."));
+
+        for (int i = 0; i < users.size(); ++i) {
+            app.user_combo->setCurrentIndex(i);
+            QCOMPARE(app.emotion_text->toPlainText(), QStringLiteral("[%1]의 기록").arg(users[i]));
+        }
+
+        for (const QString& name : {QStringLiteral("엄마"), QStringLiteral("엄마 "), QStringLiteral(" 엄마")}) {
+            fake->text_answers << name;
+            app.add_new_observer();
+        }
+        app.user_combo->setCurrentIndex(0);
+        app.observer_combo->setCurrentIndex(1);
+        app.save_data();
+        app.observer_combo->setCurrentIndex(0);
+        app.load_data();
+        QCOMPARE(app.observer_combo->currentText(), QStringLiteral("엄마 "));
+        QCOMPARE(combo_items(app.observer_combo),
+                 (QStringList{QStringLiteral("엄마"), QStringLiteral("엄마 "), QStringLiteral(" 엄마")}));
+    }
+
+    // The editor shows some characters differently from how they are kept
+    // ("\r\n", a no-break space, the Unicode line and paragraph separators).
+    // A note written by another tool keeps them when it is saved again
+    // untouched; once edited, the editor's text is what counts.
+    void textsFromAnotherToolSurviveAnUntouchedSave()
+    {
+        const QString path = dir.filePath(QStringLiteral("foreign.db"));
+        make_diary(path);
+        const QString odd = QStringLiteral("윈도우 줄\r\n바꿈\r옛 맥\u00A0붙은 칸\u2028줄\u2029문단");
+        QVERIFY(RawDb(path).run("UPDATE notes SET emotion_text = ?, learning_text = ? WHERE date = ?",
+                                {odd, odd, today_text()}));
+        FakePrompts::install();
+        DoranDiaryApp app(path);
+        QVERIFY(app.emotion_text->toPlainText() != odd); // the editor's own rendering
+        app.growth_text->setPlainText(QStringLiteral("이것만 고침"));
+        app.save_data();
+        auto stored = RawDb(path).rows("SELECT emotion_text, growth_text, learning_text FROM notes WHERE date = ?",
+                                       {today_text()});
+        QCOMPARE(stored[0][0].toString(), odd);
+        QCOMPARE(stored[0][1].toString(), QStringLiteral("이것만 고침"));
+        QCOMPARE(stored[0][2].toString(), odd);
+
+        app.emotion_text->setPlainText(QStringLiteral("새로 씀"));
+        app.save_data();
+        stored = RawDb(path).rows("SELECT emotion_text, learning_text FROM notes WHERE date = ?", {today_text()});
+        QCOMPARE(stored[0][0].toString(), QStringLiteral("새로 씀"));
+        QCOMPARE(stored[0][1].toString(), odd);
+
+        // Clearing the form for another date forgets the stored text.
+        app.hidden_date->setDate(QDate::currentDate().addDays(10));
+        app.load_data();
+        app.save_data();
+        QCOMPARE(DatabaseManager(path)
+                     .load_note(1, QDate::currentDate().addDays(10).toString(QStringLiteral("yyyy-MM-dd")))
+                     ->learning,
+                 QString());
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+QTEST_MAIN(TestTrickyTexts)
+#include "tst_tricky_texts.moc"
