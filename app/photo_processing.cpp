@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 
 namespace {
 
@@ -9,31 +10,92 @@ namespace {
 constexpr qint64 MAX_SOURCE_PIXELS = 120'000'000;
 constexpr int MAX_SOURCE_SIDE = 32'767;
 
+// zlib level 5. The toolkit's default (level 6) takes about three times as
+// long on photos and saves only a few percent of the bytes.
+constexpr int PNG_WRITE_QUALITY = 40;
+
+bool is_plausible_size(const QSize& size)
+{
+    return size.width() <= MAX_SOURCE_SIDE && size.height() <= MAX_SOURCE_SIDE
+           && qint64(size.width()) * size.height() <= MAX_SOURCE_PIXELS;
+}
+
+// JPEG can be decoded directly at 1/2, 1/4 or 1/8 of its size, which is far
+// cheaper than decoding every pixel and throwing most of them away. Picks the
+// strongest such reduction that still leaves at least `target` pixels, so the
+// final smooth scaling only ever shrinks. Invalid when no reduction applies.
+QSize reduced_decode_size(const QSize& stored, const QSize& target)
+{
+    QSize best;
+    for (int denom = 2; denom <= 8; denom *= 2) {
+        const QSize reduced(stored.width() / denom, stored.height() / denom);
+        if (reduced.width() < target.width() || reduced.height() < target.height())
+            break;
+        best = reduced;
+    }
+    return best;
+}
+
+QByteArray encode_png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    writer.setQuality(PNG_WRITE_QUALITY);
+    writer.write(image);
+    return bytes;
+}
+
 } // namespace
+
+QSize stored_photo_size(const QSize& source)
+{
+    if (source.width() <= PHOTO_MAX_SIDE && source.height() <= PHOTO_MAX_SIDE)
+        return source;
+    return source.scaled(PHOTO_MAX_SIDE, PHOTO_MAX_SIDE, Qt::KeepAspectRatio);
+}
+
+ProcessedPhoto photo_from_image(QImage image)
+{
+    const QSize target = stored_photo_size(image.size());
+    if (image.size() != target)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ProcessedPhoto photo;
+    photo.png_bytes = encode_png(image);
+    photo.image = std::move(image);
+    return photo;
+}
 
 std::optional<ProcessedPhoto> read_photo(const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    // The size comes from the header alone, before any pixel is decoded.
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        if (size.width() > MAX_SOURCE_SIDE || size.height() > MAX_SOURCE_SIDE
-            || qint64(size.width()) * size.height() > MAX_SOURCE_PIXELS)
-            return std::nullopt;
-    }
+    // The size comes from the header alone, before any pixel is decoded. It is
+    // the size as stored, before the EXIF orientation turns the picture.
+    const QSize stored = reader.size();
+    if (stored.isValid() && !is_plausible_size(stored))
+        return std::nullopt;
     reader.setAllocationLimit(int(MAX_SOURCE_PIXELS * 8 / (1024 * 1024)));
+
+    // The target comes from the full size, so a reduced decode ends at exactly
+    // the size a full decode would have been scaled to. A square bounding box
+    // gives the same target for the picture turned or not.
+    QSize target;
+    if (stored.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+        target = stored_photo_size(stored);
+        const QSize decode = reduced_decode_size(stored, target);
+        if (decode.isValid())
+            reader.setScaledSize(decode);
+    }
 
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    if (image.width() > PHOTO_MAX_SIDE || image.height() > PHOTO_MAX_SIDE)
-        image = image.scaled(PHOTO_MAX_SIDE, PHOTO_MAX_SIDE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-
-    ProcessedPhoto photo;
-    QBuffer buffer(&photo.png_bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    photo.image = std::move(image);
-    return photo;
+    if (target.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        target.transpose();
+    if (target.isValid() && image.size() != target && image.width() >= target.width()
+        && image.height() >= target.height())
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return photo_from_image(std::move(image));
 }

@@ -20,3 +20,10 @@ inline constexpr int PHOTO_MAX_SIDE = 1024;
 // it as PNG. None when the file is not a usable image, including files that
 // claim a size far beyond any photo (decompression bombs).
 std::optional<ProcessedPhoto> read_photo(const QString& path);
+
+// The same reduction and encoding for an image already in memory.
+ProcessedPhoto photo_from_image(QImage image);
+
+// The size a photo of `source` pixels is stored at: fitted into
+// PHOTO_MAX_SIDE × PHOTO_MAX_SIDE with its aspect ratio, never enlarged.
+QSize stored_photo_size(const QSize& source);
