@@ -1,18 +1,89 @@
 // The main window's ways of looking back: calendar, statistics, guide, about.
 #include "doran_diary_app.h"
 
+#include "about_dialog.h"
+#include "calendar_dialog.h"
+#include "help_dialog.h"
+#include "period_selection_dialog.h"
+#include "prompts.h"
+#include "statistics_dialog.h"
+
+#include <QDateEdit>
+
+namespace {
+
+QString statistics_title(const QString& mode, const QDate& date)
+{
+    if (mode == QLatin1String("date"))
+        return QStringLiteral("📊 %1 감정 통계").arg(date.toString(QStringLiteral("yyyy-MM-dd")));
+    if (mode == QLatin1String("month"))
+        return QStringLiteral("📊 %1년 %2월 감정 통계")
+            .arg(date.year())
+            .arg(date.month(), 2, 10, QLatin1Char('0'));
+    if (mode == QLatin1String("year"))
+        return QStringLiteral("📊 %1년 전체 감정 통계").arg(date.year());
+    return QStringLiteral("📊 전체 기간 감정 통계");
+}
+
+} // namespace
+
 void DoranDiaryApp::open_calendar_popup()
 {
+    if (!current_user_id) {
+        ask::warning(this, QStringLiteral("알림"), QStringLiteral("먼저 노트 사용자를 선택해주세요."));
+        return;
+    }
+    try {
+        CalendarDialog dialog(db, *current_user_id, this);
+        // A day the form cannot hold would otherwise be moved silently to
+        // the nearest one it can, and the wrong note would be shown.
+        dialog.calendar->setDateRange(hidden_date->minimumDate(), hidden_date->maximumDate());
+        if (Prompts::current().exec_dialog(dialog) != QDialog::Accepted || !dialog.selected_date)
+            return;
+        hidden_date->setDate(*dialog.selected_date);
+        update_date_btn_text();
+        load_data();
+    } catch (const StoreError& e) {
+        ask::critical(this, QStringLiteral("오류"),
+                      QStringLiteral("기록을 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));
+    }
 }
 
 void DoranDiaryApp::show_statistics()
 {
+    // Id 0 belongs to no user this program made: only another tool writes it.
+    if (!current_user_id || *current_user_id == 0) {
+        ask::warning(this, QStringLiteral("알림"), QStringLiteral("사용자를 먼저 선택해주세요."));
+        return;
+    }
+    const QDate date = hidden_date->date();
+    PeriodSelectionDialog period(date, this, QStringLiteral("통계 기간 선택"));
+    if (Prompts::current().exec_dialog(period) != QDialog::Accepted)
+        return;
+    const QString mode = period.selected_mode;
+
+    QPair<MoodCounts, MoodCounts> stats;
+    try {
+        stats = db.get_mood_statistics_filtered(*current_user_id, mode, date.year(), date.month(),
+                                                date.toString(QStringLiteral("yyyy-MM-dd")));
+    } catch (const StoreError& e) {
+        ask::critical(this, QStringLiteral("오류"),
+                      QStringLiteral("통계를 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));
+        return;
+    }
+    StatisticsDialog dialog(statistics_title(mode, date), std::move(stats.first),
+                            std::move(stats.second), this);
+    Prompts::current().exec_dialog(dialog);
 }
 
 void DoranDiaryApp::show_help_guide()
 {
+    HelpDialog dialog(this);
+    Prompts::current().exec_dialog(dialog);
 }
 
 void DoranDiaryApp::show_about()
 {
+    AboutDialog dialog(this);
+    Prompts::current().exec_dialog(dialog);
 }

@@ -123,6 +123,17 @@ NoteRow read_row(const Statement& stmt)
     return row;
 }
 
+// Every period query is assembled here, so that the notes an export writes
+// and the notes the statistics count are always the same notes.
+QByteArray period_sql(const char* columns, const PeriodRange& range, bool in_date_order)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM notes WHERE user_id = ?").arg(QLatin1String(columns))
+                  + range.clause;
+    if (in_date_order)
+        sql += QStringLiteral(" ORDER BY date");
+    return sql.toUtf8();
+}
+
 void bind_period(Statement& stmt, qint64 user_id, const PeriodRange& range)
 {
     stmt.bind(1, user_id);
@@ -280,9 +291,7 @@ void DatabaseManager::for_each_filtered_note(qint64 user_id, const QString& mode
                                              const std::function<bool(const NoteRow&)>& visit)
 {
     const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
-    const QByteArray sql =
-        (QStringLiteral("SELECT * FROM notes WHERE user_id = ?") + range.clause + QStringLiteral(" ORDER BY date"))
-            .toUtf8();
+    const QByteArray sql = period_sql("*", range, true);
     Statement select(*conn, sql.constData());
     bind_period(select, user_id, range);
     while (select.step()) {
@@ -295,8 +304,7 @@ int DatabaseManager::count_filtered_notes(qint64 user_id, const QString& mode, i
                                           const QString& specific_date)
 {
     const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
-    const QByteArray sql =
-        (QStringLiteral("SELECT count(*) FROM notes WHERE user_id = ?") + range.clause).toUtf8();
+    const QByteArray sql = period_sql("count(*)", range, false);
     Statement select(*conn, sql.constData());
     bind_period(select, user_id, range);
     select.step();
@@ -307,9 +315,9 @@ QPair<MoodCounts, MoodCounts> DatabaseManager::get_mood_statistics_filtered(
     qint64 user_id, const QString& mode, int year, int month, const QString& specific_date)
 {
     const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
-    const QByteArray sql = (QStringLiteral("SELECT mood_low, mood_high FROM notes WHERE user_id = ?")
-                            + range.clause + QStringLiteral(" ORDER BY date"))
-                               .toUtf8();
+    // Photos are never read for counting: only the two mood columns, in the
+    // date order that decides which word was met first.
+    const QByteArray sql = period_sql("mood_low, mood_high", range, true);
     Statement select(*conn, sql.constData());
     bind_period(select, user_id, range);
     MoodCounts low;

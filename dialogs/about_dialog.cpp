@@ -1,0 +1,71 @@
+#include "about_dialog.h"
+
+#include "constants.h"
+#include "doran_config.h"
+#include "resource_text.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString AboutDialog::credits_text()
+{
+    const QList<QPair<QString, QString>> settings = {
+        {QStringLiteral("{DESIGNER_NAME}"), QStringLiteral(DORAN_DESIGNER_NAME)},
+        {QStringLiteral("{DESIGNER_ALIAS}"), QStringLiteral(DORAN_DESIGNER_ALIAS)},
+        {QStringLiteral("{DESIGNER_CONTACT}"), QStringLiteral(DORAN_DESIGNER_CONTACT)},
+        {QStringLiteral("{ENGINEER_NAME}"), QStringLiteral(DORAN_ENGINEER_NAME)},
+        {QStringLiteral("{ENGINEER_ALIAS}"), QStringLiteral(DORAN_ENGINEER_ALIAS)},
+        {QStringLiteral("{ENGINEER_CONTACT}"), QStringLiteral(DORAN_ENGINEER_CONTACT)},
+    };
+    QString text = resource_text(QStringLiteral("about_credits.txt")).trimmed();
+    for (const auto& [key, value] : settings)
+        text.replace(key, value);
+    return text;
+}
+
+QString AboutDialog::rights_text(const QDate& today)
+{
+    return QStringLiteral("ⓒ %1 %2. All rights reserved.")
+        .arg(today.year())
+        .arg(QStringLiteral(DORAN_RIGHTS_OWNERS));
+}
+
+AboutDialog::AboutDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("프로그램 정보 (About)"));
+    setFixedSize(400, 600);
+    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto add_label = [&](const QString& text, const QString& style) {
+        auto* label = new QLabel(text);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setStyleSheet(style);
+        layout->addWidget(label);
+        return label;
+    };
+
+    add_label(QStringLiteral("%1 %2").arg(APP_TITLE, APP_VERSION),
+              QStringLiteral("font-family: 'Malgun Gothic'; font-size: 20px; font-weight: bold; "
+                             "color: #FF9AA2; margin-top: 15px;"));
+    add_label(credits_text(), QStringLiteral("font-family: 'Malgun Gothic'; font-size: 13px; color: #555; "
+                                             "margin-bottom: 10px;"));
+
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #DDD;"));
+    layout->addWidget(line);
+
+    add_label(rights_text(QDate::currentDate()),
+              QStringLiteral("font-family: 'Malgun Gothic'; font-size: 11px; color: #999;"));
+
+    auto* ok = new QPushButton(QStringLiteral("확인"));
+    ok->setStyleSheet(QStringLiteral("background-color: #B5EAD7; color: white; border-radius: 8px; "
+                                     "padding: 8px; font-weight: bold;"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(ok);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+
+// The program's name and version, its credits and the rights notice.
+class AboutDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AboutDialog(QWidget* parent = nullptr);
+
+    static QString credits_text();
+    static QString rights_text(const QDate& today);
+};

@@ -1,0 +1,44 @@
+#include "help_dialog.h"
+
+#include "database_manager.h"
+#include "resource_text.h"
+
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+QString HelpDialog::guide_text()
+{
+    // The guide names the diary file the way the program itself does.
+    return resource_text(QStringLiteral("guide.txt"))
+        .replace(QStringLiteral("{DB_FILENAME}"), QString::fromLatin1(DB_FILENAME));
+}
+
+HelpDialog::HelpDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("도란일기 사용 설명서"));
+    resize(600, 700);
+    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
+
+    auto* layout = new QVBoxLayout(this);
+    text_view = new QTextEdit;
+    text_view->setReadOnly(true);
+    text_view->setPlainText(guide_text());
+    text_view->setStyleSheet(QStringLiteral("QTextEdit {\n"
+                                            "font-family: 'Malgun Gothic';\n"
+                                            "font-size: 14px;\n"
+                                            "color: #555;\n"
+                                            "border: 2px solid #E0D8CC;\n"
+                                            "border-radius: 10px;\n"
+                                            "padding: 10px;\n"
+                                            "background-color: #FFFFFF;\n"
+                                            "}"));
+    layout->addWidget(text_view);
+
+    auto* close_btn = new QPushButton(QStringLiteral("닫기"));
+    close_btn->setStyleSheet(QStringLiteral("background-color: #B5EAD7; color: white; border-radius: 8px; "
+                                            "padding: 10px; font-weight: bold;"));
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close_btn);
+}

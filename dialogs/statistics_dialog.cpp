@@ -1,0 +1,106 @@
+#include "statistics_dialog.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString rank_mark(int rank)
+{
+    switch (rank) {
+    case 1:
+        return QStringLiteral("🥇");
+    case 2:
+        return QStringLiteral("🥈");
+    case 3:
+        return QStringLiteral("🥉");
+    default:
+        return QStringLiteral("%1.").arg(rank);
+    }
+}
+
+} // namespace
+
+StatisticsDialog::StatisticsDialog(const QString& title_str, MoodCounts low_stats,
+                                   MoodCounts high_stats, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("감정 통계"));
+    setFixedSize(550, 600);
+    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(title_str);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(
+        QStringLiteral("color: #FF9AA2; font-size: 20px; font-weight: bold; margin-bottom: 10px;"));
+    layout->addWidget(title);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("border: none; background-color: transparent;"));
+    auto* content = new QWidget;
+    auto* content_layout = new QVBoxLayout(content);
+    content_layout->addWidget(
+        create_stat_box(QStringLiteral("😟 기운이 떨어질 때"), std::move(low_stats), QStringLiteral("#FFB7B2")));
+    content_layout->addWidget(
+        create_stat_box(QStringLiteral("😀 기운이 차오를 때"), std::move(high_stats), QStringLiteral("#B5EAD7")));
+    scroll->setWidget(content);
+    layout->addWidget(scroll);
+
+    auto* close_btn = new QPushButton(QStringLiteral("닫기"));
+    close_btn->setStyleSheet(QStringLiteral("background-color: #B5EAD7; color: white; border-radius: 8px; "
+                                            "padding: 10px; font-weight: bold;"));
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(close_btn);
+}
+
+QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCounts stats,
+                                             const QString& color)
+{
+    auto* box = new QGroupBox(title_text);
+    box->setStyleSheet(QStringLiteral("QGroupBox { color: %1; border: 2px dashed %1; border-radius: 10px; "
+                                      "font-weight: bold; font-size: 16px; margin-top: 20px; } "
+                                      "QGroupBox::title { subcontrol-origin: margin; left: 10px; }")
+                           .arg(color));
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(8);
+
+    // Equal counts keep the order in which the words were first met.
+    std::stable_sort(stats.begin(), stats.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+
+    if (stats.isEmpty()) {
+        auto* none = new QLabel(QStringLiteral("기록 없음"));
+        none->setStyleSheet(QStringLiteral("color: #999; padding: 10px;"));
+        layout->addWidget(none);
+        return box;
+    }
+
+    for (int i = 1; i <= stats.size(); ++i) {
+        const auto& [word, count] = stats.at(i - 1);
+        const QString style = i <= 3 ? QStringLiteral("color: #333; font-weight: bold; font-size: 14px;")
+                                     : QStringLiteral("color: #555; font-size: 13px;");
+        auto* row = new QWidget;
+        auto* row_layout = new QHBoxLayout(row);
+        auto* mark = new QLabel(rank_mark(i));
+        mark->setFixedWidth(30);
+        auto* word_label = new QLabel(word);
+        // Words come from the file as stored; markup in one is shown, not run.
+        word_label->setTextFormat(Qt::PlainText);
+        auto* count_label = new QLabel(QStringLiteral("%1회").arg(count));
+        count_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (QLabel* label : {mark, word_label, count_label}) {
+            label->setStyleSheet(style);
+            row_layout->addWidget(label);
+        }
+        layout->addWidget(row);
+    }
+    return box;
+}

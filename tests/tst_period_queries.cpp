@@ -1,0 +1,261 @@
+#include "database_manager.h"
+#include "sqlite_fixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QStringList NO_MOODS;
+const qint64 CHILD = 1;
+const qint64 SIBLING = 2;
+
+// Saved out of date order on purpose: the queries must sort, not rely on the
+// order rows were written.
+const QStringList CHILD_DATES = {
+    "2024-03-01", "2023-12-31", "0999-03-15", "2024-02-29", "2023-11-30", "2024-01-01",
+    "9999-12-31", "2022-12-31", "2023-12-01", "1000-01-01", "2024-01-31", "0999-04-01",
+    "2023-01-01", "2024-02-01", "0999-12-31",
+};
+const QStringList SIBLING_DATES = {"2023-12-15", "2024-02-10", "2024-02-29"};
+
+QStringList dates_of(const QList<NoteRow>& rows)
+{
+    QStringList dates;
+    for (const NoteRow& row : rows)
+        dates << row.at(2).toString();
+    return dates;
+}
+
+QPair<MoodCounts, MoodCounts> count_over_rows(const QList<NoteRow>& rows)
+{
+    MoodCounts low;
+    MoodCounts high;
+    for (const NoteRow& row : rows) {
+        const NoteData note = NoteData::from_row(row);
+        count_moods(low, join_moods(note.mood_low));
+        count_moods(high, join_moods(note.mood_high));
+    }
+    return {low, high};
+}
+
+} // namespace
+
+class TestPeriodQueries : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        path = dir.filePath("periods.db");
+        DatabaseManager db(path);
+        QVERIFY(db.add_user("아이").has_value());
+        QVERIFY(db.add_user("동생").has_value());
+        for (const QString& date : CHILD_DATES)
+            QVERIFY(db.save_note(CHILD, date, "엄마", date, "", "", NO_MOODS, NO_MOODS, std::nullopt));
+        for (const QString& date : SIBLING_DATES)
+            QVERIFY(db.save_note(SIBLING, date, "아빠", date, "", "", NO_MOODS, NO_MOODS, std::nullopt));
+    }
+
+    void periodSelectsItsNotesInDateOrder_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QStringList>("expected");
+
+        QTest::newRow("december ends at the next new year")
+            << "month" << 2023 << 12 << "2023-12-15" << QStringList{"2023-12-01", "2023-12-31"};
+        QTest::newRow("leap february keeps the 29th, drops march 1st")
+            << "month" << 2024 << 2 << "2024-02-10" << QStringList{"2024-02-01", "2024-02-29"};
+        QTest::newRow("month below ten")
+            << "month" << 2024 << 1 << "2024-01-05" << QStringList{"2024-01-01", "2024-01-31"};
+        QTest::newRow("year keeps its first and last day")
+            << "year" << 2023 << 6 << "2023-06-01"
+            << QStringList{"2023-01-01", "2023-11-30", "2023-12-01", "2023-12-31"};
+        QTest::newRow("year below 1000 is padded")
+            << "year" << 999 << 3 << "0999-03-15" << QStringList{"0999-03-15", "0999-04-01", "0999-12-31"};
+        QTest::newRow("month below year 1000 is padded")
+            << "month" << 999 << 3 << "0999-03-15" << QStringList{"0999-03-15"};
+        QTest::newRow("december below year 1000 rolls into 1000")
+            << "month" << 999 << 12 << "0999-12-01" << QStringList{"0999-12-31"};
+        QTest::newRow("the last year of the calendar")
+            << "year" << 9999 << 1 << "9999-01-01" << QStringList{"9999-12-31"};
+        QTest::newRow("the last december of the calendar")
+            << "month" << 9999 << 12 << "9999-12-01" << QStringList{"9999-12-31"};
+        QTest::newRow("date with a note") << "date" << 2024 << 2 << "2024-02-29" << QStringList{"2024-02-29"};
+        QTest::newRow("date without a note") << "date" << 2024 << 2 << "2024-02-28" << QStringList{};
+        QTest::newRow("month without notes") << "month" << 2024 << 5 << "2024-05-01" << QStringList{};
+
+        QStringList all = CHILD_DATES;
+        all.sort();
+        QTest::newRow("all") << "all" << 2024 << 2 << "2024-02-10" << all;
+        QTest::newRow("unknown mode means all") << "week" << 2024 << 2 << "2024-02-10" << all;
+    }
+
+    void periodSelectsItsNotesInDateOrder()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(QString, date);
+        QFETCH(QStringList, expected);
+
+        DatabaseManager db(path);
+        const QList<NoteRow> rows = db.get_filtered_notes(CHILD, mode, year, month, date);
+        QCOMPARE(dates_of(rows), expected);
+        for (const NoteRow& row : rows) {
+            QCOMPARE(row.size(), 10);
+            QCOMPARE(row.at(1).toLongLong(), CHILD);
+            QCOMPARE(row.at(4).toString(), row.at(2).toString());
+        }
+
+        QStringList streamed;
+        db.for_each_filtered_note(CHILD, mode, year, month, date, [&](const NoteRow& row) {
+            streamed << row.at(2).toString();
+            return true;
+        });
+        QCOMPARE(streamed, expected);
+        QCOMPARE(db.count_filtered_notes(CHILD, mode, year, month, date), expected.size());
+    }
+
+    void allLeavesOtherUsersOut()
+    {
+        DatabaseManager db(path);
+        QCOMPARE(dates_of(db.get_filtered_notes(SIBLING, "all", 2024, 2, "2024-02-10")), SIBLING_DATES);
+        QVERIFY(db.get_filtered_notes(3, "all", 2024, 2, "2024-02-10").isEmpty());
+    }
+
+    void wordsAreMetInDateOrder()
+    {
+        DatabaseManager db(dir.filePath("first-met.db"));
+        db.add_user("아이");
+        // The 2nd is saved before the 1st: date order, not save order, decides.
+        QVERIFY(db.save_note(1, "2024-05-02", "", "", "", "", {"슬픈", "피곤한"}, {"기쁜"}, std::nullopt));
+        QVERIFY(db.save_note(1, "2024-05-01", "", "", "", "", {"피곤한"}, {"행복한", "기쁜"}, std::nullopt));
+
+        const auto [low, high] = db.get_mood_statistics_filtered(1, "month", 2024, 5, "2024-05-01");
+        QCOMPARE(low, (MoodCounts{{"피곤한", 2}, {"슬픈", 1}}));
+        QCOMPARE(high, (MoodCounts{{"행복한", 1}, {"기쁜", 2}}));
+    }
+
+    void storedWordsAreCountedAsTheyAre_data()
+    {
+        QTest::addColumn<QVariant>("stored_low");
+        QTest::addColumn<MoodCounts>("expected");
+
+        QTest::newRow("empty text") << QVariant(QString("")) << MoodCounts{};
+        QTest::newRow("NULL") << QVariant() << MoodCounts{};
+        QTest::newRow("two commas in a row")
+            << QVariant(QString("슬픈,,슬픈")) << MoodCounts{{"슬픈", 2}, {"", 1}};
+        QTest::newRow("a lone comma") << QVariant(QString(",")) << MoodCounts{{"", 2}};
+        QTest::newRow("words outside the vocabulary")
+            << QVariant(QString("배고픈,슬픈,배고픈")) << MoodCounts{{"배고픈", 2}, {"슬픈", 1}};
+        QTest::newRow("no trimming") << QVariant(QString("슬픈, 슬픈")) << MoodCounts{{"슬픈", 1}, {" 슬픈", 1}};
+    }
+
+    void storedWordsAreCountedAsTheyAre()
+    {
+        QFETCH(QVariant, stored_low);
+        QFETCH(MoodCounts, expected);
+
+        const QString file = dir.filePath(QString("stored-%1.db").arg(QTest::currentDataTag()));
+        { DatabaseManager db(file); }
+        {
+            RawDb raw(file);
+            QVERIFY(raw.run("INSERT INTO notes (user_id, date, mood_low, mood_high) VALUES (?, ?, ?, ?)",
+                            {qint64(1), QString("2024-05-01"), stored_low, QString("")}));
+        }
+        DatabaseManager db(file);
+        const auto [low, high] = db.get_mood_statistics_filtered(1, "all", 2024, 5, "2024-05-01");
+        QCOMPARE(low, expected);
+        QVERIFY(high.isEmpty());
+    }
+
+    void emptyPeriodGivesTwoEmptyTables()
+    {
+        DatabaseManager db(path);
+        const auto [low, high] = db.get_mood_statistics_filtered(CHILD, "month", 2024, 5, "2024-05-01");
+        QVERIFY(low.isEmpty());
+        QVERIFY(high.isEmpty());
+    }
+
+    // The statistics run their own, lighter query; they must still count
+    // exactly the notes that the export would write.
+    void statisticsEqualCountingOverTheNotes_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("date");
+
+        QTest::newRow("date") << "date" << 2023 << 3 << "2023-03-18";
+        QTest::newRow("month") << "month" << 2023 << 3 << "2023-03-18";
+        QTest::newRow("december") << "month" << 2023 << 12 << "2023-12-01";
+        QTest::newRow("year") << "year" << 2023 << 3 << "2023-03-18";
+        QTest::newRow("all") << "all" << 2023 << 3 << "2023-03-18";
+        QTest::newRow("empty month") << "month" << 2030 << 1 << "2030-01-01";
+    }
+
+    void statisticsEqualCountingOverTheNotes()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(QString, date);
+
+        const QString file = dir.filePath("mixed.db");
+        if (!QFile::exists(file))
+            write_mixed_diary(file);
+        DatabaseManager db(file);
+        const QList<NoteRow> rows = db.get_filtered_notes(CHILD, mode, year, month, date);
+        const auto expected = count_over_rows(rows);
+        const auto actual = db.get_mood_statistics_filtered(CHILD, mode, year, month, date);
+        QCOMPARE(actual.first, expected.first);
+        QCOMPARE(actual.second, expected.second);
+        if (mode != "date" && year != 2030)
+            QVERIFY(!actual.first.isEmpty() && !actual.second.isEmpty());
+    }
+
+private:
+    // Two years of notes for two users, saved in a shuffled order, with photos,
+    // stray words, empty and NULL mood texts.
+    static void write_mixed_diary(const QString& file)
+    {
+        DatabaseManager db(file);
+        db.add_user("아이");
+        db.add_user("동생");
+        const QStringList low_words = {"슬픈", "피곤한", "외로운", "화나는", "배고픈", ""};
+        const QStringList high_words = {"기쁜", "행복한", "설레는", "차분한", "신나는"};
+        const QByteArray photo(4096, '\x89');
+        QList<int> order;
+        for (int i = 0; i < 730; i += 5)
+            order << i;
+        for (int i = 0; i < order.size(); ++i)
+            order.swapItemsAt(i, (i * 7919 + 13) % order.size());
+        for (int i : order) {
+            const QString day = QDate(2022, 6, 1).addDays(i).toString("yyyy-MM-dd");
+            QStringList low;
+            QStringList high;
+            for (int k = 0; k < (i % 4); ++k)
+                low << low_words.at((i * 5 + k * 3) % low_words.size());
+            for (int k = 0; k < (i % 3); ++k)
+                high << high_words.at((i * 3 + k) % high_words.size());
+            const auto photo_data = i % 2 ? std::optional<QByteArray>(photo) : std::nullopt;
+            QVERIFY(db.save_note(CHILD, day, "엄마", "", "", "", low, high, photo_data));
+            QVERIFY(db.save_note(SIBLING, day, "아빠", "", "", "", high, low, std::nullopt));
+        }
+        RawDb raw(file);
+        QVERIFY(raw.exec("UPDATE notes SET mood_high = NULL WHERE date = '2023-03-18' AND user_id = 1"));
+        QVERIFY(raw.exec("UPDATE notes SET mood_low = '피곤한,,슬픈' WHERE date = '2023-03-03'"));
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+QTEST_GUILESS_MAIN(TestPeriodQueries)
+#include "tst_period_queries.moc"

@@ -1,0 +1,591 @@
+#include "about_dialog.h"
+#include "calendar_dialog.h"
+#include "database_manager.h"
+#include "doran_diary_app.h"
+#include "fake_prompts.h"
+#include "help_dialog.h"
+#include "period_selection_dialog.h"
+#include "sqlite_fixture.h"
+#include "statistics_dialog.h"
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+const QStringList NO_MOODS;
+
+// One shown row of a statistics box: rank mark, word, count, and its style.
+struct StatRow
+{
+    QString mark;
+    QString word;
+    QString count;
+    QString style;
+    Qt::Alignment count_alignment;
+};
+
+QList<StatRow> rows_of(const QGroupBox* box)
+{
+    QList<StatRow> rows;
+    for (const QWidget* row : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const auto labels = row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        if (labels.size() != 3)
+            continue;
+        rows.append({labels[0]->text(), labels[1]->text(), labels[2]->text(), labels[0]->styleSheet(),
+                     labels[2]->alignment()});
+    }
+    return rows;
+}
+
+// What a statistics dialog showed, kept after the dialog is gone.
+struct ShownStatistics
+{
+    QString window_title;
+    QString title;
+    QStringList box_titles;
+    QList<QList<StatRow>> boxes;
+    QStringList box_texts; // the lone label of an empty box
+};
+
+ShownStatistics capture(const StatisticsDialog& dialog)
+{
+    ShownStatistics shown;
+    shown.window_title = dialog.windowTitle();
+    shown.title = dialog.findChildren<QLabel*>().first()->text();
+    for (const QGroupBox* box : dialog.findChildren<QGroupBox*>()) {
+        shown.box_titles << box->title();
+        shown.boxes << rows_of(box);
+        const auto lone = box->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        shown.box_texts << (lone.size() == 1 ? lone[0]->text() : QString());
+    }
+    return shown;
+}
+
+QTableView* calendar_view(QCalendarWidget* calendar)
+{
+    return calendar->findChild<QTableView*>();
+}
+
+// The cell showing `date` on the calendar's current page: the page starts on
+// the week before the 1st when the 1st falls on the first column.
+QModelIndex cell_of(QCalendarWidget* calendar, QDate date)
+{
+    const QDate first(calendar->yearShown(), calendar->monthShown(), 1);
+    int offset = (first.dayOfWeek() - calendar->firstDayOfWeek() + 7) % 7;
+    if (offset == 0)
+        offset = 7;
+    const qint64 n = first.addDays(-offset).daysTo(date);
+    if (n < 0 || n >= 42)
+        return {};
+    QTableView* view = calendar_view(calendar);
+    const QModelIndex index = view->model()->index(1 + int(n / 7), int(n % 7));
+    // Self-check of the arithmetic above against what the cell shows.
+    if (view->model()->data(index).toInt() != date.day())
+        return {};
+    return index;
+}
+
+// How much of a ring inside the cell is tinted pink.
+int pink_points(const QImage& image, const QRect& cell, qreal distance)
+{
+    int pink = 0;
+    for (int deg = 0; deg < 360; deg += 30) {
+        const qreal a = qDegreesToRadians(qreal(deg));
+        const QPoint p = (QRectF(cell).center() + QPointF(distance * std::cos(a), distance * std::sin(a)))
+                             .toPoint();
+        const QColor c = image.pixelColor(p);
+        if (c.red() - c.green() > 20 && c.red() - c.blue() > 20)
+            ++pink;
+    }
+    return pink;
+}
+
+} // namespace
+
+class TestReviewDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        fake = FakePrompts::install();
+        path = dir.filePath(QString("diary-%1.db").arg(++files));
+    }
+    void cleanup() { Prompts::install(nullptr); }
+
+    // ------------------------------------------------------------ calendar
+
+    void calendarMarksEveryNoteDayOfTheUser()
+    {
+        DatabaseManager db(path);
+        db.add_user("아이");
+        db.add_user("동생");
+        for (const char* date : {"2024-02-26", "2024-03-10", "2024-04-02", "2019-07-01"})
+            QVERIFY(db.save_note(1, date, "", "", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+        QVERIFY(db.save_note(2, "2024-03-11", "", "", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+
+        CalendarDialog dialog(db, 1);
+        QCOMPARE(dialog.marked_dates,
+                 (QSet<QString>{"2024-02-26", "2024-03-10", "2024-04-02", "2019-07-01"}));
+        QCOMPARE(dialog.windowTitle(), QString("기록 확인하기"));
+        QCOMPARE(dialog.size(), QSize(400, 350));
+        QCOMPARE(dialog.calendar->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
+        QVERIFY(dialog.calendar->isGridVisible());
+        QCOMPARE(dialog.calendar->selectedDate(), QDate::currentDate());
+        QCOMPARE(calendar_view(dialog.calendar)->selectionModel()->selectedIndexes(),
+                 QModelIndexList{cell_of(dialog.calendar, QDate::currentDate())});
+        QCOMPARE(dialog.calendar->locale().language(), QLocale::Korean);
+        QVERIFY(!dialog.selected_date);
+
+        // The circles themselves, on this month's days and on the greyed days
+        // of both neighbouring months.
+        dialog.calendar->setCurrentPage(2024, 3);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableView* view = calendar_view(dialog.calendar);
+        const QImage image = view->viewport()->grab().toImage();
+        auto ring = [&](QDate date, qreal fraction) {
+            const QModelIndex index = cell_of(dialog.calendar, date);
+            if (!index.isValid())
+                return -1;
+            const QRect cell = view->visualRect(index);
+            const qreal radius = qMin(cell.width(), cell.height()) / 2.5;
+            return pink_points(image, cell, radius * fraction);
+        };
+        QVERIFY2(ring(QDate(2024, 3, 10), 0.8) >= 10, "marked day of the month");
+        QVERIFY2(ring(QDate(2024, 2, 26), 0.8) >= 10, "marked greyed day before");
+        QVERIFY2(ring(QDate(2024, 4, 2), 0.8) >= 10, "marked greyed day after");
+        QCOMPARE(ring(QDate(2024, 3, 10), 1.2), 0); // the circle ends at 80 % of the cell
+        QCOMPARE(ring(QDate(2024, 3, 11), 0.8), 0); // another user's note
+        QCOMPARE(ring(QDate(2024, 3, 12), 0.8), 0);
+    }
+
+    void calendarAcceptsOnlyAMouseClickOnADay_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("day of the month") << QDate(2024, 3, 20);
+        QTest::newRow("greyed day of the month before") << QDate(2024, 2, 26);
+        QTest::newRow("greyed day of the month after") << QDate(2024, 4, 3);
+    }
+
+    void calendarAcceptsOnlyAMouseClickOnADay()
+    {
+        QFETCH(QDate, day);
+        DatabaseManager db(path);
+        CalendarDialog dialog(db, 1);
+        dialog.calendar->setCurrentPage(2024, 3);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableView* view = calendar_view(dialog.calendar);
+        const QModelIndex cell = cell_of(dialog.calendar, day);
+        QVERIFY(cell.isValid());
+
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Right);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_Enter);
+        QTest::keyClick(view, Qt::Key_Space);
+        QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(cell).center());
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.selected_date);
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.selected_date, std::optional<QDate>(day));
+    }
+
+    void calendarPopupNeedsAUser()
+    {
+        DoranDiaryApp app(path);
+        app.open_calendar_popup();
+        QCOMPARE(fake->messages.size(), 1);
+        QCOMPARE(fake->messages[0].icon, Prompts::Icon::Warning);
+        QCOMPARE(fake->messages[0].title, QString("알림"));
+        QCOMPARE(fake->messages[0].text, QString("먼저 노트 사용자를 선택해주세요."));
+        QVERIFY(fake->asked_titles.isEmpty());
+    }
+
+    void clickedDayBecomesTheFormsDate()
+    {
+        {
+            DatabaseManager db(path);
+            db.add_user("아이");
+            QVERIFY(db.save_note(1, "2024-02-26", "엄마", "눈이 왔다", "", "", {"슬픈"}, NO_MOODS,
+                                 std::nullopt));
+        }
+        DoranDiaryApp app(path);
+        const QDate day(2024, 2, 26);
+        QDate earliest;
+        fake->on_dialog = [&](QDialog& d) {
+            auto& calendar = dynamic_cast<CalendarDialog&>(d);
+            earliest = calendar.calendar->minimumDate();
+            calendar.calendar->setCurrentPage(2024, 3);
+            calendar.show();
+            QTableView* view = calendar_view(calendar.calendar);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                              view->visualRect(cell_of(calendar.calendar, day)).center());
+            return calendar.result();
+        };
+        app.open_calendar_popup();
+        QCOMPARE(fake->asked_titles, QStringList{"기록 확인하기"});
+        // Days the form's date cannot hold are not offered at all.
+        QCOMPARE(earliest, app.hidden_date->minimumDate());
+        QCOMPARE(app.hidden_date->date(), day);
+        QCOMPARE(app.date_btn->text(), QString("📅 2024년 02월 26일 ▼"));
+        QCOMPARE(app.emotion_text->toPlainText(), QString("눈이 왔다"));
+        QVERIFY(fake->messages.isEmpty());
+
+        // Closing the calendar without a click changes nothing.
+        app.emotion_text->setPlainText("쓰는 중");
+        fake->on_dialog = [](QDialog&) { return int(QDialog::Rejected); };
+        app.open_calendar_popup();
+        QCOMPARE(app.hidden_date->date(), day);
+        QCOMPARE(app.emotion_text->toPlainText(), QString("쓰는 중"));
+    }
+
+    // ------------------------------------------------------ period chooser
+
+    void periodDialogLabelsShowTheReferenceDate()
+    {
+        PeriodSelectionDialog dialog(QDate(2031, 3, 7));
+        QCOMPARE(dialog.windowTitle(), QString("기간 선택"));
+        QCOMPARE(dialog.size(), QSize(350, 280));
+        QCOMPARE(dialog.r_date->text(), QString("선택된 날짜 (2031-03-07)"));
+        QCOMPARE(dialog.r_month->text(), QString("선택된 월 (2031년 03월) 전체"));
+        QCOMPARE(dialog.r_year->text(), QString("선택된 연도 (2031년) 전체"));
+        QCOMPARE(dialog.r_all->text(), QString("모든 기간 (전체 기록)"));
+        QVERIFY(dialog.r_month->isChecked());
+        QCOMPARE(dialog.selected_mode, QString("month"));
+    }
+
+    void periodDialogReturnsTheCheckedMode_data()
+    {
+        QTest::addColumn<QString>("check"); // empty: press 확인 at once
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("at once") << "" << "month";
+        QTest::newRow("date") << "r_date" << "date";
+        QTest::newRow("year") << "r_year" << "year";
+        QTest::newRow("all") << "r_all" << "all";
+    }
+
+    void periodDialogReturnsTheCheckedMode()
+    {
+        QFETCH(QString, check);
+        QFETCH(QString, mode);
+        PeriodSelectionDialog dialog(QDate(2024, 3, 7), nullptr, "통계 기간 선택");
+        QRadioButton* radios[] = {dialog.r_date, dialog.r_month, dialog.r_year, dialog.r_all};
+        for (QRadioButton* r : radios) {
+            if (check == radio_name(dialog, r))
+                r->click();
+        }
+        int checked = 0;
+        for (QRadioButton* r : radios)
+            checked += r->isChecked();
+        QCOMPARE(checked, 1);
+        button(dialog, "확인")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.selected_mode, mode);
+    }
+
+    void periodDialogCancelRejects()
+    {
+        PeriodSelectionDialog dialog(QDate(2024, 3, 7));
+        dialog.r_year->setChecked(true);
+        dialog.show();
+        button(dialog, "취소")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.selected_mode, QString("month"));
+    }
+
+    // ---------------------------------------------------------- statistics
+
+    void statisticsRankStablyWithMedals()
+    {
+        // Met as A, B, C, D with counts 3, 5, 5, 1.
+        const MoodCounts low = {{"슬픈", 3}, {"피곤한", 5}, {"외로운", 5}, {"화나는", 1}};
+        StatisticsDialog dialog("제목", low, {});
+        const ShownStatistics shown = capture(dialog);
+        QCOMPARE(shown.window_title, QString("감정 통계"));
+        QCOMPARE(dialog.size(), QSize(550, 600));
+        QCOMPARE(shown.box_titles, (QStringList{"😟 기운이 떨어질 때", "😀 기운이 차오를 때"}));
+
+        const QList<StatRow>& rows = shown.boxes[0];
+        QCOMPARE(rows.size(), 4);
+        const QStringList marks = {"🥇", "🥈", "🥉", "4."};
+        const QStringList words = {"피곤한", "외로운", "슬픈", "화나는"};
+        const QStringList counts = {"5회", "5회", "3회", "1회"};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(rows[i].mark, marks[i]);
+            QCOMPARE(rows[i].word, words[i]);
+            QCOMPARE(rows[i].count, counts[i]);
+            QVERIFY(rows[i].count_alignment & Qt::AlignRight);
+        }
+        QCOMPARE(shown.box_texts[1], QString("기록 없음"));
+        QVERIFY(shown.boxes[1].isEmpty());
+    }
+
+    void topThreeStandOutEvenOnEqualCounts()
+    {
+        const MoodCounts high = {{"기쁜", 2}, {"행복한", 2}, {"설레는", 2}, {"차분한", 2}, {"우주최강", 2}};
+        StatisticsDialog dialog("제목", {}, high);
+        const QList<StatRow> rows = capture(dialog).boxes[1];
+        QCOMPARE(rows.size(), 5);
+        QStringList words;
+        for (const StatRow& row : rows)
+            words << row.word;
+        QCOMPARE(words, (QStringList{"기쁜", "행복한", "설레는", "차분한", "우주최강"}));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(rows[i].style, QString("color: #333; font-weight: bold; font-size: 14px;"));
+        QCOMPARE(rows[3].style, QString("color: #555; font-size: 13px;"));
+        QCOMPARE(rows[4].mark, QString("5."));
+    }
+
+    void everyWordGetsARow()
+    {
+        MoodCounts many;
+        for (int i = 0; i < 45; ++i)
+            many.append({QString("단어%1").arg(i), 45 - i});
+        many.append({"<b>굵게</b>", 1});
+        StatisticsDialog dialog("제목", many, {});
+        const QList<StatRow> rows = capture(dialog).boxes[0];
+        QCOMPARE(rows.size(), 46);
+        QCOMPARE(rows[44].mark, QString("45."));
+        QCOMPARE(rows[45].word, QString("<b>굵게</b>"));
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            if (label->text() == "<b>굵게</b>")
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+        }
+    }
+
+    void statisticsTitleFollowsTheMode_data()
+    {
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("low_words");
+
+        QTest::newRow("date") << "r_date" << QDate(2024, 3, 7) << "📊 2024-03-07 감정 통계"
+                              << QStringList{"피곤한", "슬픈"};
+        QTest::newRow("month below ten") << "r_month" << QDate(2024, 3, 7)
+                                         << "📊 2024년 03월 감정 통계" << QStringList{"슬픈", "피곤한"};
+        QTest::newRow("december") << "r_month" << QDate(2024, 12, 1) << "📊 2024년 12월 감정 통계"
+                                  << QStringList{"외로운"};
+        QTest::newRow("year") << "r_year" << QDate(2024, 3, 7) << "📊 2024년 전체 감정 통계"
+                              << QStringList{"슬픈", "피곤한", "외로운"};
+        QTest::newRow("all") << "r_all" << QDate(2024, 3, 7) << "📊 전체 기간 감정 통계"
+                             << QStringList{"슬픈", "화나는", "피곤한", "외로운"};
+    }
+
+    void statisticsTitleFollowsTheMode()
+    {
+        QFETCH(QString, radio);
+        QFETCH(QDate, date);
+        QFETCH(QString, title);
+        QFETCH(QStringList, low_words);
+        {
+            DatabaseManager db(path);
+            db.add_user("아이");
+            db.save_note(1, "2024-03-01", "", "", "", "", {"슬픈"}, {"기쁜"}, std::nullopt);
+            db.save_note(1, "2024-03-07", "", "", "", "", {"피곤한", "슬픈"}, {}, std::nullopt);
+            db.save_note(1, "2024-12-25", "", "", "", "", {"외로운"}, {}, std::nullopt);
+            db.save_note(1, "2023-05-05", "", "", "", "", {"슬픈", "화나는"}, {}, std::nullopt);
+        }
+        DoranDiaryApp app(path);
+        app.hidden_date->setDate(date);
+
+        std::optional<ShownStatistics> shown;
+        fake->on_dialog = [&](QDialog& d) {
+            if (auto* period = qobject_cast<PeriodSelectionDialog*>(&d)) {
+                QRadioButton* pick = radio == "r_date"  ? period->r_date
+                                     : radio == "r_year" ? period->r_year
+                                     : radio == "r_all"  ? period->r_all
+                                                         : period->r_month;
+                pick->setChecked(true);
+                period->on_accept();
+                return period->result();
+            }
+            shown = capture(dynamic_cast<StatisticsDialog&>(d));
+            return int(QDialog::Accepted);
+        };
+        app.show_statistics();
+        QCOMPARE(fake->asked_titles, (QStringList{"통계 기간 선택", "감정 통계"}));
+        QVERIFY(shown);
+        QCOMPARE(shown->title, title);
+        QStringList words;
+        for (const StatRow& row : shown->boxes[0])
+            words << row.word;
+        QCOMPARE(words, low_words);
+    }
+
+    void statisticsWithoutNotesShowTwoEmptyBoxes()
+    {
+        {
+            DatabaseManager db(path);
+            db.add_user("아이");
+        }
+        DoranDiaryApp app(path);
+        std::optional<ShownStatistics> shown;
+        fake->on_dialog = [&](QDialog& d) {
+            if (auto* period = qobject_cast<PeriodSelectionDialog*>(&d)) {
+                period->on_accept();
+                return period->result();
+            }
+            shown = capture(dynamic_cast<StatisticsDialog&>(d));
+            return int(QDialog::Accepted);
+        };
+        app.show_statistics();
+        QVERIFY(shown);
+        QCOMPARE(shown->box_texts, (QStringList{"기록 없음", "기록 없음"}));
+        QVERIFY(fake->messages.isEmpty());
+    }
+
+    void statisticsNeedAUser_data()
+    {
+        QTest::addColumn<bool>("user_zero");
+        QTest::newRow("no user") << false;
+        QTest::newRow("user id 0 from another tool") << true;
+    }
+
+    void statisticsNeedAUser()
+    {
+        QFETCH(bool, user_zero);
+        { DatabaseManager db(path); }
+        if (user_zero) {
+            RawDb raw(path);
+            QVERIFY(raw.exec("INSERT INTO users (id, name) VALUES (0, '영')"));
+        }
+        DoranDiaryApp app(path);
+        QCOMPARE(app.current_user_id.has_value(), user_zero);
+        app.show_statistics();
+        QCOMPARE(fake->messages.size(), 1);
+        QCOMPARE(fake->messages[0].icon, Prompts::Icon::Warning);
+        QCOMPARE(fake->messages[0].title, QString("알림"));
+        QCOMPARE(fake->messages[0].text, QString("사용자를 먼저 선택해주세요."));
+        QVERIFY(fake->asked_titles.isEmpty());
+    }
+
+    void cancelledPeriodShowsNothing()
+    {
+        {
+            DatabaseManager db(path);
+            db.add_user("아이");
+        }
+        DoranDiaryApp app(path);
+        app.show_statistics(); // the fake rejects every dialog
+        QCOMPARE(fake->asked_titles, QStringList{"통계 기간 선택"});
+        QVERIFY(fake->messages.isEmpty());
+    }
+
+    // ------------------------------------------------------- guide, about
+
+    void guideFollowsItsHeadingsAndNamesTheDiaryFile()
+    {
+        DoranDiaryApp app(path);
+        QString text;
+        bool read_only = false;
+        QSize size;
+        QSize min;
+        QSize max;
+        fake->on_dialog = [&](QDialog& d) {
+            auto& help = dynamic_cast<HelpDialog&>(d);
+            text = help.text_view->toPlainText();
+            read_only = help.text_view->isReadOnly();
+            size = help.size();
+            min = help.minimumSize();
+            max = help.maximumSize();
+            return int(QDialog::Accepted);
+        };
+        app.show_help_guide();
+        QCOMPARE(fake->asked_titles, QStringList{"도란일기 사용 설명서"});
+        QVERIFY(read_only);
+        QCOMPARE(size, QSize(600, 700));
+        QVERIFY(max.width() > 600 && max.height() > 700 && min.width() < 600); // resizable
+
+        const QStringList sections = text.split("\n\n");
+        QStringList headings;
+        for (const QString& section : sections)
+            headings << section.section('\n', 0, 0);
+        QCOMPARE(headings, (QStringList{
+                               "도란일기 사용 설명서",
+                               "1. 시작하기: 누구의 기록인가요?",
+                               "2. 마음 기록하기 (글쓰기)",
+                               "3. 추억 남기기 (사진 추가)",
+                               "4. 감정 단어 선택하기 (무드 체크)",
+                               "5. 저장하기 (가장 중요!)",
+                               "🌟 특별한 기능들",
+                               "⚠️ [주의사항] 이 파일은 절대 지우지 마세요!",
+                           }));
+        for (const QString& section : sections)
+            QVERIFY2(section.count('\n') >= 1, qPrintable(section));
+        QVERIFY(sections.last().contains(QString("\"%1\"").arg(DB_FILENAME)));
+        QVERIFY(!text.contains('{'));
+    }
+
+    void aboutBoxIsFixedAndDatedByTheClock()
+    {
+        DoranDiaryApp app(path);
+        QStringList labels;
+        QSize min;
+        QSize max;
+        fake->on_dialog = [&](QDialog& d) {
+            for (const QLabel* label : d.findChildren<QLabel*>())
+                labels << label->text();
+            min = d.minimumSize();
+            max = d.maximumSize();
+            return int(QDialog::Accepted);
+        };
+        app.show_about();
+        QCOMPARE(fake->asked_titles, QStringList{"프로그램 정보 (About)"});
+        QCOMPARE(min, QSize(400, 600));
+        QCOMPARE(max, QSize(400, 600));
+        QCOMPARE(labels.size(), 3);
+        QCOMPARE(labels[0], QString("도란일기 v1.0.0"));
+        const QStringList credits = labels[1].split('\n');
+        QCOMPARE(credits.size(), 5);
+        QVERIFY(credits[0].startsWith("Design Director : "));
+        QVERIFY(credits[1].startsWith("Contact : "));
+        QVERIFY(credits[2].isEmpty());
+        QVERIFY(credits[3].startsWith("Software Engineer : "));
+        QVERIFY(credits[4].startsWith("Contact : "));
+        QVERIFY(!labels[1].contains('{'));
+        QVERIFY(labels[2].startsWith(QString("ⓒ %1 ").arg(QDate::currentDate().year())));
+        QVERIFY(labels[2].endsWith(". All rights reserved."));
+        QVERIFY(AboutDialog::rights_text(QDate(2041, 1, 1)).startsWith("ⓒ 2041 "));
+    }
+
+private:
+    static QString radio_name(const PeriodSelectionDialog& dialog, const QRadioButton* r)
+    {
+        return r == dialog.r_date ? "r_date" : r == dialog.r_month ? "r_month" : r == dialog.r_year ? "r_year" : "r_all";
+    }
+
+    static QPushButton* button(QWidget& parent, const QString& text)
+    {
+        for (QPushButton* b : parent.findChildren<QPushButton*>()) {
+            if (b->text() == text)
+                return b;
+        }
+        qFatal("no button %s", qPrintable(text));
+        return nullptr;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    int files = 0;
+    FakePrompts* fake = nullptr;
+};
+
+QTEST_MAIN(TestReviewDialogs)
+#include "tst_review_dialogs.moc"
