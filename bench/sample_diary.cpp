@@ -250,5 +250,8 @@ SampleDiaryReport write_sample_diary(const SampleDiarySpec& spec, const QString&
     if (!partial.rename(path))
         throw SampleDiaryError(QStringLiteral("완성된 일기를 %1(으)로 옮기지 못했습니다: %2").arg(path, partial.errorString()));
     partial.setAutoRemove(false);
+    // A temporary file is private to its owner; a diary is an ordinary file.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                    | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     return report;
 }
