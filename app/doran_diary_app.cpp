@@ -57,7 +57,7 @@ DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
     , pdf_report_widget(std::make_unique<PDFReportWidget>())
 {
     init_ui();
-    load_lists();
+    fill_lists();
 }
 
 DoranDiaryApp::~DoranDiaryApp() = default;
@@ -296,10 +296,31 @@ void DoranDiaryApp::update_date_btn_text()
                       + QStringLiteral(" ▼"));
 }
 
+void DoranDiaryApp::reporting_store_errors(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const StoreError& e) {
+        forget_unreadable_note();
+        ask::critical(this, QStringLiteral("오류"), QStringLiteral("기록을 불러오지 못했습니다: %1").arg(e.message()));
+    }
+}
+
+void DoranDiaryApp::forget_unreadable_note()
+{
+    reset_form();
+    note_unreadable = true;
+}
+
 void DoranDiaryApp::load_lists()
 {
+    reporting_store_errors([this] { fill_lists(); });
+}
+
+void DoranDiaryApp::fill_lists()
+{
     // Without blocking, clearing and refilling would run on_user_changed for
-    // every intermediate index; the explicit call below takes their place.
+    // every intermediate index; the explicit load below takes their place.
     user_combo->blockSignals(true);
     user_combo->clear();
     for (const NamedEntry& user : db.get_users())
@@ -313,7 +334,8 @@ void DoranDiaryApp::load_lists()
     observer_combo->blockSignals(false);
 
     if (user_combo->count() > 0) {
-        on_user_changed();
+        select_current_user();
+        fill_form();
     } else {
         current_user_id.reset();
         reset_form();
@@ -322,12 +344,19 @@ void DoranDiaryApp::load_lists()
 
 void DoranDiaryApp::on_user_changed()
 {
+    reporting_store_errors([this] {
+        select_current_user();
+        fill_form();
+    });
+}
+
+void DoranDiaryApp::select_current_user()
+{
     const QVariant data = user_combo->currentData();
     if (data.isValid())
         current_user_id = data.toLongLong();
     else
         current_user_id.reset();
-    load_data();
 }
 
 void DoranDiaryApp::show_photo_placeholder()
@@ -335,6 +364,16 @@ void DoranDiaryApp::show_photo_placeholder()
     // Picture first, then text: setting a pixmap clears the text.
     photo_label->setPixmap(QPixmap());
     photo_label->setText(PHOTO_PLACEHOLDER);
+}
+
+void DoranDiaryApp::show_thumbnail(const QImage& image)
+{
+    // Fitted in device pixels, so the thumbnail stays sharp on scaled screens.
+    const qreal ratio = photo_label->devicePixelRatioF();
+    QPixmap thumbnail = QPixmap::fromImage(
+        image.scaled(photo_label->size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    thumbnail.setDevicePixelRatio(ratio);
+    photo_label->setPixmap(thumbnail); // also clears the placeholder text
 }
 
 void DoranDiaryApp::reset_form()
@@ -352,10 +391,18 @@ void DoranDiaryApp::reset_form()
 
 void DoranDiaryApp::load_data()
 {
-    if (!current_user_id)
+    reporting_store_errors([this] { fill_form(); });
+}
+
+void DoranDiaryApp::fill_form()
+{
+    if (!current_user_id) {
+        note_unreadable = false;
         return;
+    }
     const std::optional<NoteData> note =
         db.load_note(*current_user_id, hidden_date->date().toString(QStringLiteral("yyyy-MM-dd")));
+    note_unreadable = false;
     reset_form();
     if (!note)
         return;
@@ -378,10 +425,8 @@ void DoranDiaryApp::load_data()
         // writes them back unchanged.
         current_photo_bytes = note->photo_data;
         QImage image;
-        if (image.loadFromData(*note->photo_data)) {
-            photo_label->setPixmap(QPixmap::fromImage(
-                image.scaled(photo_label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        }
+        if (image.loadFromData(*note->photo_data))
+            show_thumbnail(image);
     }
 
     for (QPushButton* btn : std::as_const(low_buttons)) {
@@ -404,6 +449,12 @@ void DoranDiaryApp::save_data()
         ask::warning(this, QStringLiteral("알림"), QStringLiteral("노트 사용자를 선택하거나 추가해주세요!"));
         return;
     }
+    if (note_unreadable) {
+        ask::warning(this, QStringLiteral("알림"),
+                     QStringLiteral("이 날의 기록을 불러오지 못해 저장하지 않았습니다.\n"
+                                    "사용자나 날짜를 다시 골라 기록을 불러온 뒤 저장해주세요."));
+        return;
+    }
     auto checked_words = [](const QList<QPushButton*>& buttons) {
         QStringList words;
         for (const QPushButton* btn : buttons) {
@@ -412,11 +463,16 @@ void DoranDiaryApp::save_data()
         }
         return words;
     };
-    const bool saved = db.save_note(*current_user_id, hidden_date->date().toString(QStringLiteral("yyyy-MM-dd")),
-                                    observer_combo->currentText(), emotion_text->toPlainText(),
-                                    growth_text->toPlainText(), learning_text->toPlainText(),
-                                    checked_words(low_buttons), checked_words(high_buttons),
-                                    current_photo_bytes);
+    bool saved = false;
+    try {
+        saved = db.save_note(*current_user_id, hidden_date->date().toString(QStringLiteral("yyyy-MM-dd")),
+                             observer_combo->currentText(), emotion_text->toPlainText(),
+                             growth_text->toPlainText(), learning_text->toPlainText(),
+                             checked_words(low_buttons), checked_words(high_buttons),
+                             current_photo_bytes);
+    } catch (const StoreError&) {
+        // Whatever got past save_note's own handling is a failed save all the same.
+    }
     if (saved)
         ask::information(this, QStringLiteral("성공"), QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝"));
     else
@@ -474,13 +530,19 @@ void DoranDiaryApp::load_database_file()
         QStringLiteral("Database Files (*.db);;All Files (*)"));
     if (path.isEmpty())
         return;
+    bool switched = false;
     try {
         db.switch_database(path);
-        load_lists();
-        load_data();
+        switched = true;
+        fill_lists();
+        fill_form();
         ask::information(this, QStringLiteral("완료"),
                          QStringLiteral("데이터베이스가 로드되었습니다:\n%1").arg(path));
     } catch (const StoreError& e) {
+        // A file that did not open leaves the previous diary and its form as
+        // they were; a failure after the switch leaves a form of neither file.
+        if (switched)
+            forget_unreadable_note();
         ask::critical(this, QStringLiteral("오류"), QStringLiteral("데이터베이스 로드 실패: %1").arg(e.message()));
     }
 }

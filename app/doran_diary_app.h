@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,7 +34,8 @@ public:
                            QWidget* parent = nullptr);
     ~DoranDiaryApp() override;
 
-    // Editing
+    // Editing. These are run by signals, so none of them lets a StoreError
+    // out: a failing diary file is reported in a message box.
     void update_date_btn_text();
     void load_lists();
     void on_user_changed();
@@ -101,4 +103,20 @@ private:
     void create_mood_buttons(const QStringList& mood_list, QGridLayout* grid, const QString& m_type,
                              QList<QPushButton*>& btn_storage);
     void show_photo_placeholder();
+    void show_thumbnail(const QImage& image);
+
+    // The store-facing halves of load_lists and load_data. They throw
+    // StoreError, so that start-up and a database switch can treat a failure
+    // as their own.
+    void fill_lists();
+    void fill_form();
+    void select_current_user();
+    // Runs a load; a StoreError from it is reported in an "오류" box and
+    // leaves the form empty and closed to saving (see note_unreadable).
+    void reporting_store_errors(const std::function<void()>& step);
+    void forget_unreadable_note();
+
+    // The note of the selected user and date could not be read. The form then
+    // stands for nothing on file, and saving it would overwrite that note.
+    bool note_unreadable = false;
 };

@@ -43,6 +43,7 @@ void PhotoDropLabel::dropEvent(QDropEvent* event)
     const QMimeData* data = event->mimeData();
     if (!data->hasUrls() || data->urls().isEmpty())
         return;
+    event->acceptProposedAction();
     if (on_photo_dropped)
         on_photo_dropped(data->urls().first().toLocalFile());
 }

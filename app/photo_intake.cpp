@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPixmap>
 
 void DoranDiaryApp::select_photo_click(QMouseEvent* event)
 {
@@ -27,8 +26,7 @@ void DoranDiaryApp::process_photo_file(const QString& fname)
         ask::warning(this, QStringLiteral("오류"), QStringLiteral("올바르지 않은 이미지 파일입니다."));
         return;
     }
-    photo_label->setPixmap(QPixmap::fromImage(
-        photo->image.scaled(photo_label->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    show_thumbnail(photo->image);
     current_photo_bytes = photo->png_bytes;
 }
 

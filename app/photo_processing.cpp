@@ -6,24 +6,20 @@
 
 namespace {
 
-// Far beyond any camera, far below what would exhaust memory.
-constexpr qint64 MAX_SOURCE_PIXELS = 120'000'000;
-constexpr int MAX_SOURCE_SIDE = 32'767;
+// A backstop for formats whose header gives no size: room for the largest
+// source decoded whole, at 8 bytes a pixel (16-bit PNGs), in megabytes.
+constexpr int ALLOCATION_LIMIT_MB = int(FULL_DECODE_PIXELS * 8 / (1024 * 1024)) + 1;
 
 // zlib level 5. The toolkit's default (level 6) takes about three times as
 // long on photos and saves only a few percent of the bytes.
 constexpr int PNG_WRITE_QUALITY = 40;
 
-bool is_plausible_size(const QSize& size)
-{
-    return size.width() <= MAX_SOURCE_SIDE && size.height() <= MAX_SOURCE_SIDE
-           && qint64(size.width()) * size.height() <= MAX_SOURCE_PIXELS;
-}
-
 // JPEG can be decoded directly at 1/2, 1/4 or 1/8 of its size, which is far
 // cheaper than decoding every pixel and throwing most of them away. Picks the
 // strongest such reduction that still leaves at least `target` pixels, so the
-// final smooth scaling only ever shrinks. Invalid when no reduction applies.
+// final smooth scaling only ever shrinks. Sizes are rounded down: asked for
+// more than an exact fraction, the decoder falls back to the full size.
+// Invalid when no reduction applies.
 QSize reduced_decode_size(const QSize& stored, const QSize& target)
 {
     QSize best;
@@ -67,26 +63,35 @@ ProcessedPhoto photo_from_image(QImage image)
     return photo;
 }
 
-std::optional<ProcessedPhoto> read_photo(const QString& path)
+std::optional<ProcessedPhoto> read_photo(const QString& path, qint64 full_decode_pixels)
 {
     QImageReader reader(path);
+    // Phones record how they were held in EXIF; without this the photo would
+    // be stored sideways.
     reader.setAutoTransform(true);
+    reader.setAllocationLimit(ALLOCATION_LIMIT_MB);
+
     // The size comes from the header alone, before any pixel is decoded. It is
     // the size as stored, before the EXIF orientation turns the picture.
     const QSize stored = reader.size();
-    if (stored.isValid() && !is_plausible_size(stored))
-        return std::nullopt;
-    reader.setAllocationLimit(int(MAX_SOURCE_PIXELS * 8 / (1024 * 1024)));
-
-    // The target comes from the full size, so a reduced decode ends at exactly
-    // the size a full decode would have been scaled to. A square bounding box
-    // gives the same target for the picture turned or not.
     QSize target;
-    if (stored.isValid() && reader.supportsOption(QImageIOHandler::ScaledSize)) {
-        target = stored_photo_size(stored);
-        const QSize decode = reduced_decode_size(stored, target);
-        if (decode.isValid())
-            reader.setScaledSize(decode);
+    if (stored.isValid()) {
+        const qint64 pixels = qint64(stored.width()) * stored.height();
+        if (pixels > MAX_SOURCE_PIXELS)
+            return std::nullopt;
+        if (pixels > full_decode_pixels && reader.format() != "jpeg")
+            return std::nullopt;
+        // The target comes from the full size, so a reduced decode ends at
+        // exactly the size a full decode would have been scaled to. Fitting
+        // into a square is the same whichever way the photo is turned. Above
+        // FULL_DECODE_PIXELS a reduction always exists: the long side is then
+        // far beyond twice PHOTO_MAX_SIDE.
+        if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
+            target = stored_photo_size(stored);
+            const QSize decode = reduced_decode_size(stored, target);
+            if (decode.isValid())
+                reader.setScaledSize(decode);
+        }
     }
 
     QImage image = reader.read();

@@ -2,6 +2,7 @@
 # One entry point for setting up, building, running and testing 도란일기.
 #   tools/doran.sh run    install what is missing, build (Release), start the program here
 #   tools/doran.sh test   install what is missing, build (Release), run the whole test suite
+#   tools/doran.sh package  install what is missing, build (Release), make the Debian package in the build folder
 # Both are safe to repeat: installed packages are left alone and the build is incremental.
 set -euo pipefail
 
@@ -13,6 +14,7 @@ packages=(
   qt6-base-dev libsqlite3-dev
   fonts-nanum fonts-noto-cjk fonts-noto-color-emoji
   poppler-utils
+  desktop-file-utils appstream dpkg-dev
 )
 
 install_missing() {
@@ -50,8 +52,14 @@ case "${1:-}" in
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
     ;;
+  package)
+    install_missing
+    build_release
+    cd "$build"
+    cpack -G DEB
+    ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac
