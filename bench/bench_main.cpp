@@ -37,6 +37,11 @@ int main(int argc, char* argv[])
     install_korean_font_substitution();
     app.setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
 
+    const QList<BenchCase> cases = all_cases();
+    QStringList names;
+    for (const BenchCase& c : cases)
+        names << c.name;
+
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Benchmarks of 도란일기 against the bare floor of each operation."));
     parser.addHelpOption();
@@ -44,15 +49,15 @@ int main(int argc, char* argv[])
     const QCommandLineOption cache(QStringLiteral("cache"),
                                    QStringLiteral("Folder for the generated diaries and photos, kept between runs."),
                                    QStringLiteral("dir"));
-    const QCommandLineOption only(QStringLiteral("only"), QStringLiteral("Run only these cases (comma-separated)."),
+    const QCommandLineOption only(QStringLiteral("only"),
+                                  QStringLiteral("Run only these cases, comma-separated: %1.").arg(names.join(QStringLiteral(", "))),
                                   QStringLiteral("names"));
     parser.addOptions({quick, cache, only});
     parser.process(app);
 
-    const QList<BenchCase> cases = all_cases();
     QStringList selected = parser.value(only).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& name : selected) {
-        if (std::none_of(cases.begin(), cases.end(), [&](const BenchCase& c) { return c.name == name; })) {
+        if (!names.contains(name)) {
             std::fprintf(stderr, "doran-bench: unknown case '%s'\n", qPrintable(name));
             return 2;
         }

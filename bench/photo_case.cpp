@@ -84,7 +84,7 @@ QList<CaseLine> photo_case(BenchContext& ctx)
     read_photo(jpeg);
     plain_path(jpeg);
     const Comparison c = compare_alternating(
-        ctx.reps(5, 1), 1, [&](int) { ours = read_photo(jpeg); }, [&](int) { plain = plain_path(jpeg); });
+        ctx.reps(7, 1), 1, [&](int) { ours = read_photo(jpeg); }, [&](int) { plain = plain_path(jpeg); });
     if (!ours)
         throw BenchFailure(QStringLiteral("read_photo refused %1").arg(jpeg));
     if (ours->image.size() != plain.image.size())

@@ -48,7 +48,7 @@ int main(int argc, char* argv[])
     const QCommandLineOption years({QStringLiteral("years")}, QStringLiteral("기록한 햇수 (기본 %1)").arg(defaults.years), QStringLiteral("n"));
     const QCommandLineOption share({QStringLiteral("photo-share")}, QStringLiteral("사진이 있는 날의 비율, 0–1 (기본 %1)").arg(defaults.photo_share), QStringLiteral("x"));
     const QCommandLineOption pool({QStringLiteral("photo-pool")}, QStringLiteral("서로 다른 사진 수, 0이면 기록마다 다른 사진 (기본 %1)").arg(defaults.photo_pool), QStringLiteral("n"));
-    const QCommandLineOption last({QStringLiteral("last-day")}, QStringLiteral("마지막 기록 날짜, yyyy-MM-dd (기본 %1)").arg(defaults.last_day.toString(Qt::ISODate)), QStringLiteral("date"));
+    const QCommandLineOption last({QStringLiteral("last-day")}, QStringLiteral("마지막 기록 날짜, yyyy-MM-dd (기본: 오늘)"), QStringLiteral("date"));
     parser.addOptions({seed, users, observers, years, share, pool, last});
     parser.process(app);
 
@@ -57,6 +57,8 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("만들 일기 파일 이름을 하나 주세요. (--help 참고)"));
 
     SampleDiarySpec spec;
+    // Someone trying the program sees today's notes when it opens.
+    spec.last_day = QDate::currentDate();
     if (parser.isSet(seed)) {
         bool ok = false;
         spec.seed = parser.value(seed).toULongLong(&ok);
@@ -97,8 +99,9 @@ int main(int argc, char* argv[])
                     print(stderr, QStringLiteral("%1%  (%2 / %3)").arg(percent).arg(done).arg(total));
                 }
             });
-        print(stdout, QStringLiteral("%1: 사용자 %2명, 관찰자 %3명, 기록 %4편, 사진 %5장 (%6 MB), %7초")
-                          .arg(outputs.first())
+        print(stdout, QStringLiteral("%1: %2 ~ %3, 사용자 %4명, 관찰자 %5명, 기록 %6편, 사진 %7장 (%8 MB), %9초")
+                          .arg(outputs.first(), spec.first_day().toString(Qt::ISODate),
+                               spec.last_day.toString(Qt::ISODate))
                           .arg(report.users)
                           .arg(report.observers)
                           .arg(report.notes)

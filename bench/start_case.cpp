@@ -29,7 +29,7 @@ QList<CaseLine> start_case(BenchContext& ctx)
     construct_ms(large);
     std::vector<double> ours;
     std::vector<double> base;
-    for (int r = 0; r < ctx.reps(9, 2); ++r) {
+    for (int r = 0; r < ctx.reps(15, 2); ++r) {
         if (r % 2 == 0) {
             ours.push_back(construct_ms(large));
             base.push_back(construct_ms(empty));

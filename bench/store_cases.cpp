@@ -149,7 +149,7 @@ QList<CaseLine> calendar_case(BenchContext& ctx)
                                .arg(ours.size())
                                .arg(bare.size()));
     const Comparison c = compare_alternating(
-        ctx.reps(10, 2), ctx.reps(4, 1),
+        ctx.reps(20, 2), ctx.reps(5, 1),
         [&](int) {
             if (diary.db.get_dates_with_notes(diary.user).size() != ours.size())
                 throw BenchFailure(QStringLiteral("get_dates_with_notes changed its answer"));
@@ -182,7 +182,7 @@ CaseLine statistics_line(BenchContext& ctx, Diary& diary, const QString& name, c
         throw BenchFailure(QStringLiteral("get_mood_statistics_filtered(%1) differs from the bare count").arg(mode));
     const bool whole = mode == QLatin1String("all");
     const Comparison c = compare_alternating(
-        ctx.reps(whole ? 8 : 10, 2), ctx.reps(whole ? 2 : 4, 1),
+        ctx.reps(whole ? 10 : 20, 2), ctx.reps(whole ? 3 : 5, 1),
         [&](int) { diary.db.get_mood_statistics_filtered(diary.user, mode, year, 1, QString()); },
         [&](int) { diary.bare.mood_counts(diary.user, from, to); });
     CaseLine line = time_line(name, c, Goal::most(1.20));
