@@ -10,8 +10,8 @@ namespace {
 // source decoded whole, at 8 bytes a pixel (16-bit PNGs), in megabytes.
 constexpr int ALLOCATION_LIMIT_MB = int(FULL_DECODE_PIXELS * 8 / (1024 * 1024)) + 1;
 
-// zlib level 5. The toolkit's default (level 6) takes about three times as
-// long on photos and saves only a few percent of the bytes.
+// zlib level 5. The toolkit's default (level 6) takes about twice as long on
+// photos and saves only a few percent of the bytes.
 constexpr int PNG_WRITE_QUALITY = 40;
 
 // JPEG can be decoded directly at 1/2, 1/4 or 1/8 of its size, which is far

@@ -39,34 +39,34 @@ QString BenchContext::scratch_path(const QString& name) const
     return scratch_.filePath(name);
 }
 
-SampleDiarySpec BenchContext::large_spec() const
+SampleDiaryPlan BenchContext::large_plan() const
 {
-    SampleDiarySpec spec;
+    SampleDiaryPlan plan;
     if (quick_) {
-        spec.users = 2;
-        spec.years = 1;
-        spec.photo_share = 0.3;
-        spec.photo_pool = 3;
+        plan.users = 2;
+        plan.years = 1;
+        plan.photo_share = 0.3;
+        plan.photo_pool = 3;
     } else {
-        spec.users = 3;
-        spec.observers = 3;
-        spec.years = 10;
-        spec.photo_share = 0.85;
-        spec.photo_pool = 60;
+        plan.users = 3;
+        plan.observers = 3;
+        plan.years = 10;
+        plan.photo_share = 0.85;
+        plan.photo_pool = 60;
     }
-    return spec;
+    return plan;
 }
 
-QString BenchContext::diary(const SampleDiarySpec& spec)
+QString BenchContext::diary(const SampleDiaryPlan& plan)
 {
-    const QString path = QDir(cache_dir_).filePath(QStringLiteral("sample-%1.db").arg(spec.key()));
+    const QString path = QDir(cache_dir_).filePath(QStringLiteral("sample-%1.db").arg(plan.key()));
     if (QFileInfo::exists(path))
         return path;
     std::fprintf(stderr, "writing the sample diary %s (once; later runs reuse it)\n", qPrintable(path));
     QElapsedTimer clock;
     clock.start();
     int last_percent = -1;
-    const SampleDiaryReport report = write_sample_diary(spec, path, [&](qint64 done, qint64 total) {
+    const SampleDiaryReport report = write_sample_diary(plan, path, [&](qint64 done, qint64 total) {
         const int percent = int(done * 100 / total);
         if (percent % 10 == 0 && percent != last_percent) {
             last_percent = percent;

@@ -56,12 +56,12 @@ public:
     // A folder that lives as long as the run, for files the cases write.
     QString scratch_path(const QString& name) const;
 
-    // The decade-long family diary with photos on most days (a few weeks in
-    // the quick run).
-    SampleDiarySpec large_spec() const;
+    // The decade-long family diary with photos on most days (a year in the
+    // quick run). It ends on a fixed day, so that the cached file stays valid.
+    SampleDiaryPlan large_plan() const;
     // The path of a generated diary, written on first use and kept in the
     // cache folder for later runs.
-    QString diary(const SampleDiarySpec& spec);
+    QString diary(const SampleDiaryPlan& plan);
 
 private:
     bool quick_;
@@ -77,7 +77,8 @@ struct BenchCase
     CaseRunner run;
 };
 
-// The cases of each area, in the order they are printed.
+// The cases of each area, in the order they are printed. Another area adds
+// its own function here and to the list in bench_main.cpp.
 QList<BenchCase> store_cases();
 QList<BenchCase> start_cases();
 QList<BenchCase> photo_cases();

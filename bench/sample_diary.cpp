@@ -21,9 +21,9 @@ const QSize SAMPLE_PHOTO_SIZE(1024, 768);
 // Keys of photos that belong to one note only lie above every pool index.
 constexpr qint64 OWN_PHOTO_KEYS = qint64(1) << 40;
 
-quint64 note_seed(const SampleDiarySpec& spec, int user_index, const QDate& date)
+quint64 note_seed(const SampleDiaryPlan& plan, int user_index, const QDate& date)
 {
-    return SampleRandom::mix(spec.seed, quint64(user_index) * 100'000'000ull + quint64(date.toJulianDay()));
+    return SampleRandom::mix(plan.seed, quint64(user_index) * 100'000'000ull + quint64(date.toJulianDay()));
 }
 
 // Picks `count` distinct indices below `n`, with `weight(i)` favouring some,
@@ -99,7 +99,7 @@ QStringList moods(SampleRandom& rng, const QStringList& vocabulary, int user_ind
 
 } // namespace
 
-QString SampleDiarySpec::key() const
+QString SampleDiaryPlan::key() const
 {
     return QStringLiteral("s%1-u%2-o%3-y%4-p%5-pool%6-%7")
         .arg(seed)
@@ -111,19 +111,19 @@ QString SampleDiarySpec::key() const
         .arg(last_day.toString(QStringLiteral("yyyyMMdd")));
 }
 
-QString check_sample_spec(const SampleDiarySpec& spec)
+QString check_sample_plan(const SampleDiaryPlan& plan)
 {
-    if (spec.users < 1 || spec.users > 1000)
+    if (plan.users < 1 || plan.users > 1000)
         return QStringLiteral("사용자 수는 1에서 1000 사이여야 합니다.");
-    if (spec.observers < 1 || spec.observers > 1000)
+    if (plan.observers < 1 || plan.observers > 1000)
         return QStringLiteral("관찰자 수는 1에서 1000 사이여야 합니다.");
-    if (spec.years < 1 || spec.years > 100)
+    if (plan.years < 1 || plan.years > 100)
         return QStringLiteral("기간(년)은 1에서 100 사이여야 합니다.");
-    if (!(spec.photo_share >= 0.0 && spec.photo_share <= 1.0))
+    if (!(plan.photo_share >= 0.0 && plan.photo_share <= 1.0))
         return QStringLiteral("사진 비율은 0에서 1 사이여야 합니다.");
-    if (spec.photo_pool < 0 || spec.photo_pool > 100'000)
+    if (plan.photo_pool < 0 || plan.photo_pool > 100'000)
         return QStringLiteral("사진 묶음 크기는 0에서 100000 사이여야 합니다.");
-    if (!spec.last_day.isValid() || spec.first_day().year() < 1)
+    if (!plan.last_day.isValid() || plan.first_day().year() < 1)
         return QStringLiteral("마지막 날짜가 올바르지 않습니다.");
     return {};
 }
@@ -142,70 +142,70 @@ QString sample_observer_name(int observer_index)
                                          : QStringLiteral("관찰자 %1").arg(observer_index + 1);
 }
 
-SampleNote sample_note(const SampleDiarySpec& spec, int user_index, const QDate& date)
+SampleNote sample_note(const SampleDiaryPlan& plan, int user_index, const QDate& date)
 {
-    SampleRandom rng(note_seed(spec, user_index, date));
+    SampleRandom rng(note_seed(plan, user_index, date));
     SampleNote note;
     // The first observer writes most of the notes.
-    const int observer = spec.observers == 1 || rng.chance(0.55) ? 0 : rng.between(1, spec.observers - 1);
+    const int observer = plan.observers == 1 || rng.chance(0.55) ? 0 : rng.between(1, plan.observers - 1);
     note.observer = sample_observer_name(observer);
     note.emotion = sentences(rng, sample_emotion_sentences(), 2, 4);
     note.growth = sentences(rng, sample_growth_sentences(), 1, 2);
     note.learning = sentences(rng, sample_learning_sentences(), 1, 3);
     note.mood_low = moods(rng, MOODS_LOW, user_index, pick_count(rng, {0.35, 0.35, 0.2, 0.1}));
     note.mood_high = moods(rng, MOODS_HIGH, user_index, pick_count(rng, {0.15, 0.3, 0.3, 0.18, 0.07}));
-    if (rng.chance(spec.photo_share)) {
-        note.photo_key = spec.photo_pool > 0
-                             ? qint64(rng.below(spec.photo_pool))
+    if (rng.chance(plan.photo_share)) {
+        note.photo_key = plan.photo_pool > 0
+                             ? qint64(rng.below(plan.photo_pool))
                              : OWN_PHOTO_KEYS + (qint64(user_index) << 24) + date.toJulianDay() % (1 << 24);
     }
     return note;
 }
 
-QByteArray sample_photo_png(const SampleDiarySpec& spec, qint64 photo_key)
+QByteArray sample_photo_png(const SampleDiaryPlan& plan, qint64 photo_key)
 {
-    const QImage image = render_sample_photo(SampleRandom::mix(spec.seed ^ 0x50484f544fULL, quint64(photo_key)),
+    const QImage image = render_sample_photo(SampleRandom::mix(plan.seed ^ 0x50484f544fULL, quint64(photo_key)),
                                              SAMPLE_PHOTO_SIZE);
     return photo_from_image(image).png_bytes;
 }
 
 namespace {
 
-SampleDiaryReport write_notes(const SampleDiarySpec& spec, const QString& path,
+SampleDiaryReport write_notes(const SampleDiaryPlan& plan, const QString& path,
                               const std::function<void(qint64, qint64)>& progress)
 {
     DatabaseManager db(path);
     SampleDiaryReport report;
     QList<qint64> user_ids;
-    for (int u = 0; u < spec.users; ++u) {
+    for (int u = 0; u < plan.users; ++u) {
         const std::optional<qint64> id = db.add_user(sample_user_name(u));
         if (!id)
             throw SampleDiaryError(QStringLiteral("사용자를 추가하지 못했습니다: %1").arg(sample_user_name(u)));
         user_ids << *id;
     }
-    for (int o = 0; o < spec.observers; ++o) {
+    for (int o = 0; o < plan.observers; ++o) {
         if (!db.add_observer(sample_observer_name(o)))
             throw SampleDiaryError(QStringLiteral("관찰자를 추가하지 못했습니다: %1").arg(sample_observer_name(o)));
     }
-    report.users = spec.users;
-    report.observers = spec.observers;
+    report.users = plan.users;
+    report.observers = plan.observers;
 
-    const QDate first = spec.first_day();
-    const qint64 total = (first.daysTo(spec.last_day) + 1) * spec.users;
+    const QDate first = plan.first_day();
+    const qint64 total = (first.daysTo(plan.last_day) + 1) * plan.users;
     QHash<qint64, QByteArray> pool;
-    for (QDate day = first; day <= spec.last_day; day = day.addDays(1)) {
+    for (QDate day = first; day <= plan.last_day; day = day.addDays(1)) {
         const QString date = day.toString(QStringLiteral("yyyy-MM-dd"));
-        for (int u = 0; u < spec.users; ++u) {
-            const SampleNote note = sample_note(spec, u, day);
+        for (int u = 0; u < plan.users; ++u) {
+            const SampleNote note = sample_note(plan, u, day);
             std::optional<QByteArray> photo;
             if (note.photo_key >= 0) {
-                if (spec.photo_pool > 0) {
+                if (plan.photo_pool > 0) {
                     auto it = pool.find(note.photo_key);
                     if (it == pool.end())
-                        it = pool.insert(note.photo_key, sample_photo_png(spec, note.photo_key));
+                        it = pool.insert(note.photo_key, sample_photo_png(plan, note.photo_key));
                     photo = *it;
                 } else {
-                    photo = sample_photo_png(spec, note.photo_key);
+                    photo = sample_photo_png(plan, note.photo_key);
                 }
                 ++report.photos;
                 report.photo_bytes += photo->size();
@@ -224,10 +224,10 @@ SampleDiaryReport write_notes(const SampleDiarySpec& spec, const QString& path,
 
 } // namespace
 
-SampleDiaryReport write_sample_diary(const SampleDiarySpec& spec, const QString& path,
+SampleDiaryReport write_sample_diary(const SampleDiaryPlan& plan, const QString& path,
                                      const std::function<void(qint64, qint64)>& progress)
 {
-    const QString problem = check_sample_spec(spec);
+    const QString problem = check_sample_plan(plan);
     if (!problem.isEmpty())
         throw SampleDiaryError(problem);
     // Never write generated notes into somebody's real diary.
@@ -242,7 +242,7 @@ SampleDiaryReport write_sample_diary(const SampleDiarySpec& spec, const QString&
     partial.close();
     SampleDiaryReport report;
     try {
-        report = write_notes(spec, partial.fileName(), progress);
+        report = write_notes(plan, partial.fileName(), progress);
     } catch (...) {
         QFile::remove(partial.fileName() + QStringLiteral("-journal"));
         throw;

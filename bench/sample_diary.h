@@ -10,7 +10,7 @@
 
 // What a sample diary holds. Every note is a pure function of the seed, the
 // user and the date, so any note can be recomputed without reading the file.
-struct SampleDiarySpec
+struct SampleDiaryPlan
 {
     quint64 seed = 1;
     int users = 3;
@@ -62,19 +62,19 @@ private:
     QString message_;
 };
 
-// Empty when the spec can be generated, else what is wrong with it.
-QString check_sample_spec(const SampleDiarySpec& spec);
+// Empty when the plan can be generated, else what is wrong with it.
+QString check_sample_plan(const SampleDiaryPlan& plan);
 
 QString sample_user_name(int user_index);
 QString sample_observer_name(int observer_index);
-SampleNote sample_note(const SampleDiarySpec& spec, int user_index, const QDate& date);
+SampleNote sample_note(const SampleDiaryPlan& plan, int user_index, const QDate& date);
 // The PNG bytes of a generated 1024 × 768 photo, encoded as the editor encodes
 // a photo it takes in.
-QByteArray sample_photo_png(const SampleDiarySpec& spec, qint64 photo_key);
+QByteArray sample_photo_png(const SampleDiaryPlan& plan, qint64 photo_key);
 
 // Writes a new diary file at `path` (which must not exist yet) through the
 // note store, one committed save per note, dates ascending and every user's
 // note of a day before the next day. `progress` gets (notes written, total).
 // Throws SampleDiaryError, or StoreError when the store fails.
-SampleDiaryReport write_sample_diary(const SampleDiarySpec& spec, const QString& path,
+SampleDiaryReport write_sample_diary(const SampleDiaryPlan& plan, const QString& path,
                                      const std::function<void(qint64, qint64)>& progress = {});

@@ -35,7 +35,7 @@ bool parse_int(const QString& text, int& out)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const SampleDiarySpec defaults;
+    const SampleDiaryPlan defaults;
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -56,17 +56,17 @@ int main(int argc, char* argv[])
     if (outputs.size() != 1)
         return fail(QStringLiteral("만들 일기 파일 이름을 하나 주세요. (--help 참고)"));
 
-    SampleDiarySpec spec;
+    SampleDiaryPlan plan;
     // Someone trying the program sees today's notes when it opens.
-    spec.last_day = QDate::currentDate();
+    plan.last_day = QDate::currentDate();
     if (parser.isSet(seed)) {
         bool ok = false;
-        spec.seed = parser.value(seed).toULongLong(&ok);
+        plan.seed = parser.value(seed).toULongLong(&ok);
         if (!ok)
             return fail(QStringLiteral("--seed 값이 올바른 수가 아닙니다: %1").arg(parser.value(seed)));
     }
     const std::pair<const QCommandLineOption*, int*> int_options[] = {
-        {&users, &spec.users}, {&observers, &spec.observers}, {&years, &spec.years}, {&pool, &spec.photo_pool}};
+        {&users, &plan.users}, {&observers, &plan.observers}, {&years, &plan.years}, {&pool, &plan.photo_pool}};
     for (const auto& [option, field] : int_options) {
         if (parser.isSet(*option) && !parse_int(parser.value(*option), *field))
             return fail(QStringLiteral("--%1 값이 올바른 정수가 아닙니다: %2")
@@ -74,16 +74,16 @@ int main(int argc, char* argv[])
     }
     if (parser.isSet(share)) {
         bool ok = false;
-        spec.photo_share = parser.value(share).toDouble(&ok);
+        plan.photo_share = parser.value(share).toDouble(&ok);
         if (!ok)
             return fail(QStringLiteral("--photo-share 값이 올바른 수가 아닙니다: %1").arg(parser.value(share)));
     }
     if (parser.isSet(last)) {
-        spec.last_day = QDate::fromString(parser.value(last), QStringLiteral("yyyy-MM-dd"));
-        if (!spec.last_day.isValid())
+        plan.last_day = QDate::fromString(parser.value(last), QStringLiteral("yyyy-MM-dd"));
+        if (!plan.last_day.isValid())
             return fail(QStringLiteral("--last-day 값이 yyyy-MM-dd 형식의 날짜가 아닙니다: %1").arg(parser.value(last)));
     }
-    const QString problem = check_sample_spec(spec);
+    const QString problem = check_sample_plan(plan);
     if (!problem.isEmpty())
         return fail(problem);
 
@@ -92,7 +92,7 @@ int main(int argc, char* argv[])
     int last_percent = -1;
     try {
         const SampleDiaryReport report =
-            write_sample_diary(spec, outputs.first(), [&](qint64 done, qint64 total) {
+            write_sample_diary(plan, outputs.first(), [&](qint64 done, qint64 total) {
                 const int percent = int(done * 100 / total);
                 if (percent != last_percent && percent % 10 == 0) {
                     last_percent = percent;
@@ -100,8 +100,8 @@ int main(int argc, char* argv[])
                 }
             });
         print(stdout, QStringLiteral("%1: %2 ~ %3, 사용자 %4명, 관찰자 %5명, 기록 %6편, 사진 %7장 (%8 MB), %9초")
-                          .arg(outputs.first(), spec.first_day().toString(Qt::ISODate),
-                               spec.last_day.toString(Qt::ISODate))
+                          .arg(outputs.first(), plan.first_day().toString(Qt::ISODate),
+                               plan.last_day.toString(Qt::ISODate))
                           .arg(report.users)
                           .arg(report.observers)
                           .arg(report.notes)

@@ -20,7 +20,7 @@ double construct_ms(const QString& path)
 
 QList<CaseLine> start_case(BenchContext& ctx)
 {
-    const QString large = ctx.diary(ctx.large_spec());
+    const QString large = ctx.diary(ctx.large_plan());
     const QString empty = ctx.scratch_path(QStringLiteral("empty.db"));
     { DatabaseManager create(empty); }
 

@@ -32,11 +32,11 @@ BareNote bare_from(const NoteData& note)
 }
 
 // Dates of the diary in random order, every one holding a note of the first user.
-QStringList random_dates(const SampleDiarySpec& spec, int count, quint64 seed)
+QStringList random_dates(const SampleDiaryPlan& plan, int count, quint64 seed)
 {
     SampleRandom rng(seed);
-    const QDate first = spec.first_day();
-    const int days = int(first.daysTo(spec.last_day)) + 1;
+    const QDate first = plan.first_day();
+    const int days = int(first.daysTo(plan.last_day)) + 1;
     QStringList dates;
     while (dates.size() < count && dates.size() < days) {
         const QString date = first.addDays(rng.below(days)).toString(QStringLiteral("yyyy-MM-dd"));
@@ -49,8 +49,8 @@ QStringList random_dates(const SampleDiarySpec& spec, int count, quint64 seed)
 struct Diary
 {
     explicit Diary(BenchContext& ctx)
-        : spec(ctx.large_spec())
-        , path(ctx.diary(spec))
+        : plan(ctx.large_plan())
+        , path(ctx.diary(plan))
         , db(path)
         , bare(utf8(path))
     {
@@ -60,7 +60,7 @@ struct Diary
         user = users.first().id;
     }
 
-    SampleDiarySpec spec;
+    SampleDiaryPlan plan;
     QString path;
     DatabaseManager db;
     BareDiary bare;
@@ -72,7 +72,7 @@ QList<CaseLine> save_case(BenchContext& ctx)
     Diary diary(ctx);
     // Each date is saved again with the content it has, so the cached diary
     // stays the same from run to run.
-    const QStringList dates = random_dates(diary.spec, ctx.reps(12, 3), 11);
+    const QStringList dates = random_dates(diary.plan, ctx.reps(12, 3), 11);
     QList<NoteData> notes;
     std::vector<BareNote> bare_notes;
     for (const QString& date : dates) {
@@ -107,7 +107,7 @@ QList<CaseLine> save_case(BenchContext& ctx)
 QList<CaseLine> load_case(BenchContext& ctx)
 {
     Diary diary(ctx);
-    const QStringList dates = random_dates(diary.spec, ctx.reps(80, 8), 23);
+    const QStringList dates = random_dates(diary.plan, ctx.reps(80, 8), 23);
     std::vector<std::string> bare_dates;
     for (const QString& date : dates)
         bare_dates.push_back(utf8(date));
@@ -196,7 +196,7 @@ CaseLine statistics_line(BenchContext& ctx, Diary& diary, const QString& name, c
 QList<CaseLine> statistics_case(BenchContext& ctx)
 {
     Diary diary(ctx);
-    const int year = diary.spec.first_day().year() + diary.spec.years / 2;
+    const int year = diary.plan.first_day().year() + diary.plan.years / 2;
     return {statistics_line(ctx, diary, QStringLiteral("statistics-all"), QStringLiteral("all"), 0),
             statistics_line(ctx, diary, QStringLiteral("statistics-year"), QStringLiteral("year"), year)};
 }

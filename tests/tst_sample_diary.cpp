@@ -15,16 +15,16 @@
 
 namespace {
 
-SampleDiarySpec small_spec()
+SampleDiaryPlan small_plan()
 {
-    SampleDiarySpec spec;
-    spec.users = 1;
-    spec.observers = 3;
-    spec.years = 1;
-    spec.photo_share = 0.1;
-    spec.photo_pool = 3;
-    spec.last_day = QDate(2024, 12, 31); // a leap year: 366 days
-    return spec;
+    SampleDiaryPlan plan;
+    plan.users = 1;
+    plan.observers = 3;
+    plan.years = 1;
+    plan.photo_share = 0.1;
+    plan.photo_pool = 3;
+    plan.last_day = QDate(2024, 12, 31); // a leap year: 366 days
+    return plan;
 }
 
 QList<QVariantList> all_notes(const QString& path)
@@ -47,7 +47,7 @@ bool in_button_order(const QStringList& words, const QStringList& vocabulary)
 
 } // namespace
 
-Q_DECLARE_METATYPE(SampleDiarySpec)
+Q_DECLARE_METATYPE(SampleDiaryPlan)
 
 class TestSampleDiary : public QObject
 {
@@ -58,17 +58,17 @@ private slots:
     {
         QVERIFY(dir.isValid());
         first = dir.filePath("first.db");
-        const SampleDiaryReport report = write_sample_diary(small_spec(), first);
+        const SampleDiaryReport report = write_sample_diary(small_plan(), first);
         QCOMPARE(report.notes, 366);
     }
 
     void sameSeedSameDiary()
     {
         const QString again = dir.filePath("again.db");
-        write_sample_diary(small_spec(), again);
+        write_sample_diary(small_plan(), again);
         QCOMPARE(all_notes(again), all_notes(first));
 
-        SampleDiarySpec other = small_spec();
+        SampleDiaryPlan other = small_plan();
         other.seed = 2;
         const QString different = dir.filePath("different.db");
         write_sample_diary(other, different);
@@ -76,9 +76,9 @@ private slots:
         QVERIFY(all_notes(different) != all_notes(first));
     }
 
-    void notesFollowTheSpec()
+    void notesFollowThePlan()
     {
-        const SampleDiarySpec spec = small_spec();
+        const SampleDiaryPlan plan = small_plan();
         DatabaseManager db(first);
         const QList<NamedEntry> users = db.get_users();
         QCOMPARE(users.size(), 1);
@@ -91,7 +91,7 @@ private slots:
         QSet<QByteArray> distinct_photos;
         for (int u = 0; u < users.size(); ++u) {
             QCOMPARE(db.get_dates_with_notes(users[u].id).size(), 366);
-            for (QDate day = spec.first_day(); day <= spec.last_day; day = day.addDays(1)) {
+            for (QDate day = plan.first_day(); day <= plan.last_day; day = day.addDays(1)) {
                 const std::optional<NoteData> note = db.load_note(users[u].id, day.toString("yyyy-MM-dd"));
                 QVERIFY(note);
                 QVERIFY(observers.contains(note->observer));
@@ -101,8 +101,8 @@ private slots:
                 QVERIFY(in_button_order(note->mood_low, MOODS_LOW));
                 QVERIFY(in_button_order(note->mood_high, MOODS_HIGH));
 
-                // Any note can be recomputed from the spec alone.
-                const SampleNote expected = sample_note(spec, u, day);
+                // Any note can be recomputed from the plan alone.
+                const SampleNote expected = sample_note(plan, u, day);
                 QCOMPARE(note->emotion, expected.emotion);
                 QCOMPARE(note->mood_high, expected.mood_high);
                 QCOMPARE(note->photo_data.has_value(), expected.photo_key >= 0);
@@ -114,7 +114,7 @@ private slots:
         }
         // About a tenth of 366 notes; far outside that means the share is ignored.
         QVERIFY2(photos > 15 && photos < 60, qPrintable(QString::number(photos)));
-        QVERIFY(distinct_photos.size() <= spec.photo_pool);
+        QVERIFY(distinct_photos.size() <= plan.photo_pool);
         for (const QByteArray& png : distinct_photos) {
             QVERIFY(png.startsWith("\x89PNG"));
             QCOMPARE(QImage::fromData(png, "PNG").size(), QSize(1024, 768));
@@ -123,11 +123,11 @@ private slots:
 
     void ownPhotosAreDistinct()
     {
-        SampleDiarySpec spec = small_spec();
-        spec.photo_pool = 0;
-        spec.photo_share = 0.02;
+        SampleDiaryPlan plan = small_plan();
+        plan.photo_pool = 0;
+        plan.photo_share = 0.02;
         const QString path = dir.filePath("own-photos.db");
-        const SampleDiaryReport report = write_sample_diary(spec, path);
+        const SampleDiaryReport report = write_sample_diary(plan, path);
         QVERIFY(report.photos >= 2);
         const auto rows = RawDb(path).rows("SELECT count(*), count(DISTINCT photo_data) FROM notes "
                                            "WHERE photo_data IS NOT NULL");
@@ -140,43 +140,43 @@ private slots:
         const QString path = dir.filePath("real-diary.db");
         write_file(path, QByteArray("a family's diary"));
         const QStringList before = QDir(dir.path()).entryList(QDir::Files);
-        QVERIFY_THROWS_EXCEPTION(SampleDiaryError, write_sample_diary(small_spec(), path));
+        QVERIFY_THROWS_EXCEPTION(SampleDiaryError, write_sample_diary(small_plan(), path));
         QCOMPARE(file_bytes(path), QByteArray("a family's diary"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
     }
 
-    void badSpecsAreRefused_data()
+    void badPlansAreRefused_data()
     {
-        QTest::addColumn<SampleDiarySpec>("spec");
-        SampleDiarySpec s = small_spec();
+        QTest::addColumn<SampleDiaryPlan>("plan");
+        SampleDiaryPlan s = small_plan();
         s.users = 0;
         QTest::newRow("no users") << s;
-        s = small_spec();
+        s = small_plan();
         s.observers = 0;
         QTest::newRow("no observers") << s;
-        s = small_spec();
+        s = small_plan();
         s.years = 0;
         QTest::newRow("no years") << s;
-        s = small_spec();
+        s = small_plan();
         s.photo_share = 1.5;
         QTest::newRow("share above one") << s;
-        s = small_spec();
+        s = small_plan();
         s.photo_share = std::numeric_limits<double>::quiet_NaN();
         QTest::newRow("share not a number") << s;
-        s = small_spec();
+        s = small_plan();
         s.photo_pool = -1;
         QTest::newRow("negative pool") << s;
-        s = small_spec();
+        s = small_plan();
         s.last_day = QDate();
         QTest::newRow("no last day") << s;
     }
 
-    void badSpecsAreRefused()
+    void badPlansAreRefused()
     {
-        QFETCH(SampleDiarySpec, spec);
-        QVERIFY(!check_sample_spec(spec).isEmpty());
+        QFETCH(SampleDiaryPlan, plan);
+        QVERIFY(!check_sample_plan(plan).isEmpty());
         const QString path = dir.filePath("refused.db");
-        QVERIFY_THROWS_EXCEPTION(SampleDiaryError, write_sample_diary(spec, path));
+        QVERIFY_THROWS_EXCEPTION(SampleDiaryError, write_sample_diary(plan, path));
         QVERIFY(!QFileInfo::exists(path));
     }
 
