@@ -89,6 +89,9 @@ void DoranDiaryApp::init_ui()
     main_layout->addLayout(create_action_row());
     scroll->setWidget(content);
     content->setAutoFillBackground(false); // setWidget turned it on
+
+    set_accessibility();
+    set_tab_order();
 }
 
 void DoranDiaryApp::create_menu_bar()
@@ -122,22 +125,26 @@ QLayout* DoranDiaryApp::create_top_bar()
     update_date_btn_text();
     row->addStretch();
 
-    row->addWidget(new QLabel(QStringLiteral("👀 관찰자:")));
+    auto* observer_heading = new QLabel(QStringLiteral("👀 관찰자:"));
+    row->addWidget(observer_heading);
     observer_combo = new QComboBox;
+    observer_heading->setBuddy(observer_combo); // on Linux, screen readers name a list by its label
     observer_combo->setFixedWidth(120);
     row->addWidget(observer_combo);
-    auto* add_observer_btn = make_class_button(QStringLiteral("+"), "AddBtn");
+    add_observer_btn = make_class_button(QStringLiteral("+"), "AddBtn");
     add_observer_btn->setFixedSize(30, 30);
     connect(add_observer_btn, &QPushButton::clicked, this, &DoranDiaryApp::add_new_observer);
     row->addWidget(add_observer_btn);
     row->addSpacing(20);
 
-    row->addWidget(new QLabel(QStringLiteral("👤 사용자:")));
+    auto* user_heading = new QLabel(QStringLiteral("👤 사용자:"));
+    row->addWidget(user_heading);
     user_combo = new QComboBox;
+    user_heading->setBuddy(user_combo); // on Linux, screen readers name a list by its label
     user_combo->setFixedWidth(120);
     connect(user_combo, &QComboBox::currentIndexChanged, this, &DoranDiaryApp::on_user_changed);
     row->addWidget(user_combo);
-    auto* add_user_btn = make_class_button(QStringLiteral("+"), "AddBtn");
+    add_user_btn = make_class_button(QStringLiteral("+"), "AddBtn");
     add_user_btn->setFixedSize(30, 30);
     connect(add_user_btn, &QPushButton::clicked, this, &DoranDiaryApp::add_new_user);
     row->addWidget(add_user_btn);
@@ -192,6 +199,7 @@ QLayout* DoranDiaryApp::create_middle_row()
     photo_label->setContextMenuPolicy(Qt::CustomContextMenu);
     photo_label->on_mouse_press = [this](QMouseEvent* event) { select_photo_click(event); };
     photo_label->on_photo_dropped = [this](const QString& path) { process_photo_file(path); };
+    photo_label->on_activate = [this] { select_photo(); };
     connect(photo_label, &QWidget::customContextMenuRequested, this,
             &DoranDiaryApp::show_photo_context_menu);
     photo_row->addStretch();
@@ -294,6 +302,9 @@ void DoranDiaryApp::update_date_btn_text()
 {
     date_btn->setText(QStringLiteral("📅 ") + hidden_date->date().toString(QStringLiteral("yyyy년 MM월 dd일"))
                       + QStringLiteral(" ▼"));
+    // Spoken without the leading zeros, which a screen reader reads out as digits.
+    date_btn->setAccessibleName(
+        QStringLiteral("날짜: ") + hidden_date->date().toString(QStringLiteral("yyyy년 M월 d일")));
 }
 
 void DoranDiaryApp::reporting_store_errors(const std::function<void()>& step)
@@ -364,6 +375,7 @@ void DoranDiaryApp::show_photo_placeholder()
     // Picture first, then text: setting a pixmap clears the text.
     photo_label->setPixmap(QPixmap());
     photo_label->setText(PHOTO_PLACEHOLDER);
+    describe_photo_box(false);
 }
 
 void DoranDiaryApp::show_thumbnail(const QImage& image)
@@ -374,6 +386,7 @@ void DoranDiaryApp::show_thumbnail(const QImage& image)
         image.scaled(photo_label->size() * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     thumbnail.setDevicePixelRatio(ratio);
     photo_label->setPixmap(thumbnail); // also clears the placeholder text
+    describe_photo_box(true);
 }
 
 void DoranDiaryApp::reset_form()

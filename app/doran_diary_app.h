@@ -48,6 +48,8 @@ public:
 
     // Photo intake
     void select_photo_click(QMouseEvent* event);
+    // What a left click, Enter or Space on the photo box does.
+    void select_photo();
     void process_photo_file(const QString& fname);
     void show_photo_context_menu(const QPoint& pos);
 
@@ -74,6 +76,8 @@ public:
     QPushButton* date_btn = nullptr;
     QComboBox* observer_combo = nullptr;
     QComboBox* user_combo = nullptr;
+    QPushButton* add_observer_btn = nullptr;
+    QPushButton* add_user_btn = nullptr;
     QGroupBox* emotion_group = nullptr;
     QGroupBox* growth_group = nullptr;
     QGroupBox* learning_group = nullptr;
@@ -104,6 +108,11 @@ private:
                              QList<QPushButton*>& btn_storage);
     void show_photo_placeholder();
     void show_thumbnail(const QImage& image);
+
+    // Keyboard and screen-reader access to the form built by init_ui.
+    void set_accessibility();
+    void set_tab_order();
+    void describe_photo_box(bool has_photo);
 
     // The store-facing halves of load_lists and load_data. They throw
     // StoreError, so that start-up and a database switch can treat a failure

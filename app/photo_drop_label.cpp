@@ -1,21 +1,77 @@
 #include "photo_drop_label.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QUrl>
 
+namespace {
+
+// Seen by a screen reader, a label is static text that cannot be pressed; the
+// photo box is pressed like a button and has a menu.
+class PhotoBoxAccessible : public QAccessibleWidget
+{
+public:
+    explicit PhotoBoxAccessible(PhotoDropLabel* box)
+        : QAccessibleWidget(box, QAccessible::Button)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction(), showMenuAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action_name) override
+    {
+        auto* box = static_cast<PhotoDropLabel*>(widget());
+        // Deferred, as a button's own press is: the file dialog runs a modal
+        // loop, which must not run inside the assistive technology's call.
+        if (action_name == pressAction())
+            QMetaObject::invokeMethod(box, &PhotoDropLabel::activate, Qt::QueuedConnection);
+        else if (action_name == showMenuAction())
+            QMetaObject::invokeMethod(box, &PhotoDropLabel::request_menu, Qt::QueuedConnection);
+        else
+            QAccessibleWidget::doAction(action_name);
+    }
+};
+
+QAccessibleInterface* photo_box_accessible(const QString& class_name, QObject* object)
+{
+    if (class_name == QLatin1String("PhotoDropLabel"))
+        return new PhotoBoxAccessible(static_cast<PhotoDropLabel*>(object));
+    return nullptr;
+}
+
+} // namespace
+
 PhotoDropLabel::PhotoDropLabel(QWidget* parent)
     : QLabel(parent)
 {
+    static const bool accessible_installed = [] {
+        QAccessible::installFactory(photo_box_accessible);
+        return true;
+    }();
+    Q_UNUSED(accessible_installed);
+
     setAcceptDrops(true);
+    setFocusPolicy(Qt::StrongFocus);
     setAlignment(Qt::AlignCenter);
     setStyleSheet(QStringLiteral("QLabel {"
                                  "background-color: #F8F9F9;"
                                  "border: 1px dashed #BDC3C7;"
                                  "border-radius: 5px;"
                                  "color: #95A5A6;"
+                                 "}"
+                                 // A wider frame, in the pink of a focused text
+                                 // box, grows inwards over the picture's edge;
+                                 // the picture and text stay where they are.
+                                 "QLabel:focus {"
+                                 "border: 2px dashed #FFB7B2;"
                                  "}"));
 }
 
@@ -27,6 +83,18 @@ bool PhotoDropLabel::is_image_name(const QString& path)
             return true;
     }
     return false;
+}
+
+void PhotoDropLabel::activate()
+{
+    if (on_activate)
+        on_activate();
+}
+
+void PhotoDropLabel::request_menu()
+{
+    if (contextMenuPolicy() == Qt::CustomContextMenu)
+        emit customContextMenuRequested(rect().center());
 }
 
 void PhotoDropLabel::dragEnterEvent(QDragEnterEvent* event)
@@ -54,4 +122,19 @@ void PhotoDropLabel::mousePressEvent(QMouseEvent* event)
         on_mouse_press(event);
     else
         QLabel::mousePressEvent(event);
+}
+
+void PhotoDropLabel::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (modifiers == Qt::NoModifier
+        && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        // A held key would reopen the dialog the moment it closes.
+        if (!event->isAutoRepeat())
+            activate();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }

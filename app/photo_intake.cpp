@@ -11,8 +11,12 @@
 
 void DoranDiaryApp::select_photo_click(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
+    if (event->button() == Qt::LeftButton)
+        select_photo();
+}
+
+void DoranDiaryApp::select_photo()
+{
     const QString fname = Prompts::current().open_file_name(
         this, QStringLiteral("사진 선택"), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
     if (!fname.isEmpty())

@@ -1,10 +1,12 @@
 #include "calendar_dialog.h"
 
 #include "database_manager.h"
+#include "spoken_text.h"
 
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 MarkedCalendar::MarkedCalendar(CalendarDialog* owner, QWidget* parent)
@@ -57,6 +59,21 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
         "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: #FFFBF0; border-bottom: 2px solid #E0D8CC; }\n"
         "QTableView { selection-background-color: #FFD1DC; alternate-background-color: #FAFAFA; }"));
     layout->addWidget(calendar);
+
+    calendar->setAccessibleName(QStringLiteral("기록 확인 달력"));
+    calendar->setAccessibleDescription(QStringLiteral("날짜를 누르면 그 날의 기록을 엽니다."));
+    // The calendar's own names for its arrows are in English.
+    const struct
+    {
+        const char* object_name;
+        QString name;
+    } arrows[] = {{"qt_calendar_prevmonth", QStringLiteral("이전 달")},
+                  {"qt_calendar_nextmonth", QStringLiteral("다음 달")}};
+    for (const auto& arrow : arrows) {
+        if (auto* btn = calendar->findChild<QToolButton*>(QLatin1String(arrow.object_name)))
+            btn->setAccessibleName(arrow.name);
+    }
+    name_decorated_texts(this);
 
     const QStringList dates = db.get_dates_with_notes(user_id);
     marked_dates = QSet<QString>(dates.cbegin(), dates.cend());

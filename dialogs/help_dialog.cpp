@@ -34,6 +34,7 @@ HelpDialog::HelpDialog(QWidget* parent)
                                             "padding: 10px;\n"
                                             "background-color: #FFFFFF;\n"
                                             "}"));
+    text_view->setAccessibleName(QStringLiteral("사용 설명서"));
     layout->addWidget(text_view);
 
     auto* close_btn = new QPushButton(QStringLiteral("닫기"));

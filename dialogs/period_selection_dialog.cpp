@@ -1,5 +1,7 @@
 #include "period_selection_dialog.h"
 
+#include "spoken_text.h"
+
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,6 +53,8 @@ PeriodSelectionDialog::PeriodSelectionDialog(const QDate& current_date, QWidget*
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+
+    name_decorated_texts(this);
 }
 
 void PeriodSelectionDialog::on_accept()

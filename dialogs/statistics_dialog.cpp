@@ -1,5 +1,7 @@
 #include "statistics_dialog.h"
 
+#include "spoken_text.h"
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +61,8 @@ StatisticsDialog::StatisticsDialog(const QString& title_str, MoodCounts low_stat
                                             "padding: 10px; font-weight: bold;"));
     connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close_btn);
+
+    name_decorated_texts(this);
 }
 
 QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCounts stats,
@@ -100,6 +104,11 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
             label->setStyleSheet(style);
             row_layout->addWidget(label);
         }
+        // Medals are spoken as the rank they stand for; the row as one line.
+        mark->setAccessibleName(QStringLiteral("%1위").arg(i));
+        word_label->setAccessibleName(word); // as stored, emoji and all
+        row->setAccessibleName(
+            QStringLiteral("%1위 %2 %3회").arg(QString::number(i), word, QString::number(count)));
         layout->addWidget(row);
     }
     return box;

@@ -1,11 +1,272 @@
 #include "pdf_report_widget.h"
 
+#include "app/constants.h"
+#include "doran_config.h"
+
+#include <QDate>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString NO_PHOTO_TEXT = QStringLiteral("사진 없음");
+// Shown instead of leaving the box blank, so that a damaged photo is noticed.
+const QString UNREADABLE_PHOTO_TEXT = QStringLiteral("사진을 읽을 수 없습니다");
+const QSize PHOTO_BOX(380, 280);
+
+const QStringList WEEKDAYS = {
+    QStringLiteral("월"), QStringLiteral("화"), QStringLiteral("수"), QStringLiteral("목"),
+    QStringLiteral("금"), QStringLiteral("토"), QStringLiteral("일"),
+};
+
+QString group_style(const QString& text_colour, const QString& border_colour)
+{
+    const QString box_font = QStringLiteral("font-family: 'Malgun Gothic'; font-weight: bold; font-size: 18px;");
+    const QString title_style =
+        QStringLiteral("subcontrol-origin: margin; left: 20px; padding: 0 5px; background-color: #FDFBF7;");
+    return QStringLiteral("QGroupBox { %1 color: %2; border: 2px dashed %3; border-radius: 12px; "
+                          "margin-top: 25px; padding-top: 35px; } QGroupBox::title { %4 }")
+        .arg(box_font, text_colour, border_colour, title_style);
+}
+
+// A note's text fills its box and is cut off at the box's edge: however long
+// it is, it never takes room from the other boxes or the mood buttons.
+class PageText : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return false; }
+};
+
+QGroupBox* make_text_group(const QString& title, const QString& text_colour,
+                           const QString& border_colour, QLabel*& label)
+{
+    auto* group = new QGroupBox(title);
+    group->setStyleSheet(group_style(text_colour, border_colour));
+    auto* layout = new QVBoxLayout(group);
+    label = new PageText(QStringLiteral("내용"));
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    label->setStyleSheet(QStringLiteral("font-size: 15px; color: #333; padding: 5px;"));
+    // Notes are plain text; guessing rich text would swallow words written in
+    // angle brackets.
+    label->setTextFormat(Qt::PlainText);
+    // The text keeps to the top of the box by its alignment, as a stretch
+    // below it would, but may use the whole box.
+    layout->addWidget(label);
+    return group;
+}
+
+QWidget* make_mood_frame(const QString& frame_style, const QString& heading,
+                         const QString& heading_colour, QGridLayout*& grid)
+{
+    auto* frame = new QFrame;
+    frame->setStyleSheet(frame_style);
+    auto* layout = new QVBoxLayout(frame);
+    auto* label = new QLabel(heading);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("font-family: 'Malgun Gothic'; font-size: 16px; font-weight: bold; color: %1;")
+                             .arg(heading_colour));
+    layout->addWidget(label);
+    grid = new QGridLayout;
+    layout->addLayout(grid);
+    return frame;
+}
+
+void repolish(QWidget* widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+} // namespace
+
+ReportError::ReportError(const QString& message)
+    : std::runtime_error(message.toStdString())
+    , message_(message)
+{
+}
+
 PDFReportWidget::PDFReportWidget()
 {
     setFixedSize(900, 1150);
     setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
+    init_ui();
 }
 
-void PDFReportWidget::update_content(const NoteData&, const QString&)
+void PDFReportWidget::init_ui()
 {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 40, 40, 40);
+    layout->setSpacing(15);
+
+    auto* banner = new QLabel(QStringLiteral("도란일기"));
+    banner->setAlignment(Qt::AlignCenter);
+    banner->setStyleSheet(QStringLiteral("font-family: 'Malgun Gothic'; font-size: 45px; font-weight: bold;"
+                                         "color: #D2691E; background-color: #FFFACD;"
+                                         "border-radius: 20px; padding: 10px; margin-bottom: 15px;"));
+    layout->addWidget(banner);
+
+    const QString header_style =
+        QStringLiteral("font-family: 'Malgun Gothic'; font-size: 18px; font-weight: bold; color: #555;");
+    auto* header = new QHBoxLayout;
+    header->addStretch();
+    date_label = new QLabel(QStringLiteral("2026년 01월 01일"));
+    date_label->setStyleSheet(header_style);
+    obs_label = new QLabel(QStringLiteral("관찰자: 엄마"));
+    obs_label->setStyleSheet(header_style + QStringLiteral(" margin-left: 20px; margin-right: 20px;"));
+    user_label = new QLabel(QStringLiteral("사용자: 아이"));
+    user_label->setStyleSheet(header_style);
+    header->addWidget(date_label);
+    header->addWidget(obs_label);
+    header->addWidget(user_label);
+    header->addStretch();
+    layout->addLayout(header);
+
+    layout->addSpacing(10);
+
+    auto* first_grid = new QGridLayout;
+    first_grid->addWidget(make_text_group(QStringLiteral("😊 감정"), QStringLiteral("#FF9AA2"),
+                                          QStringLiteral("#FFB7B2"), t_emo),
+                          0, 0);
+    first_grid->addWidget(make_text_group(QStringLiteral("🌱 성장다짐"), QStringLiteral("#64B5A6"),
+                                          QStringLiteral("#B5EAD7"), t_grow),
+                          0, 1);
+    layout->addLayout(first_grid, 2);
+
+    auto* second_grid = new QGridLayout;
+    second_grid->addWidget(make_text_group(QStringLiteral("💡 오늘의 배움"), QStringLiteral("#C77DCC"),
+                                           QStringLiteral("#E6B3E6"), t_learn),
+                           0, 0);
+    g_photo = new QGroupBox(QStringLiteral("📷 오늘의 추억"));
+    g_photo->setStyleSheet(group_style(QStringLiteral("#7F8C8D"), QStringLiteral("#BDC3C7")));
+    auto* photo_layout = new QVBoxLayout(g_photo);
+    t_photo = new QLabel;
+    t_photo->setAlignment(Qt::AlignCenter);
+    t_photo->setStyleSheet(QStringLiteral("background-color: #F8F9F9; border-radius: 5px;"));
+    photo_layout->addWidget(t_photo);
+    second_grid->addWidget(g_photo, 0, 1);
+    layout->addLayout(second_grid, 3);
+
+    layout->addSpacing(10);
+
+    auto* mood_row = new QHBoxLayout;
+    QGridLayout* low_grid = nullptr;
+    mood_row->addWidget(make_mood_frame(QStringLiteral("background:#FFF5F5; border-radius:15px;"),
+                                        QStringLiteral("😟 기운이 떨어질 때"), QStringLiteral("#E74C3C"),
+                                        low_grid));
+    make_btns(MOODS_LOW, low_grid, QStringLiteral("low"), low_buttons);
+    QGridLayout* high_grid = nullptr;
+    mood_row->addWidget(make_mood_frame(QStringLiteral("background:#F1F8E9; border-radius:15px;"),
+                                        QStringLiteral("😀 기운이 차오를 때"), QStringLiteral("#27AE60"),
+                                        high_grid));
+    make_btns(MOODS_HIGH, high_grid, QStringLiteral("high"), high_buttons);
+    layout->addLayout(mood_row);
+
+    auto* footer = new QLabel(QString::fromUtf8(DORAN_REPORT_FOOTER));
+    footer->setAlignment(Qt::AlignRight);
+    footer->setStyleSheet(
+        QStringLiteral("font-family: 'Malgun Gothic'; color: #AAA; font-size: 12px; margin-top: 5px;"));
+    layout->addWidget(footer);
+}
+
+void PDFReportWidget::make_btns(const QStringList& texts, QGridLayout* grid, const QString& type_,
+                                QList<QPushButton*>& store)
+{
+    const bool low = type_ == QLatin1String("low");
+    const QString style =
+        QStringLiteral("QPushButton { font-family: 'Malgun Gothic'; background-color: #FFF; "
+                       "border: 1px solid #DDD; border-radius: 8px; font-size: 13px; color: #AAA; } "
+                       "QPushButton[checked=\"true\"] { background-color: %1; border: 2px solid %2; "
+                       "font-weight: bold; color: #333; }")
+            .arg(low ? QStringLiteral("#FFDAC1") : QStringLiteral("#E2F0CB"),
+                 low ? QStringLiteral("#FF9AA2") : QStringLiteral("#B5EAD7"));
+    int row = 0;
+    int col = 0;
+    for (const QString& text : texts) {
+        auto* btn = new QPushButton(text);
+        btn->setCheckable(true);
+        btn->setFixedSize(85, 35);
+        btn->setStyleSheet(style);
+        grid->addWidget(btn, row, col);
+        if (++col > 3) {
+            col = 0;
+            ++row;
+        }
+        store.append(btn);
+    }
+}
+
+void PDFReportWidget::update_content(const NoteData& note_data, const QString& user_name)
+{
+    const QDate date = QDate::fromString(note_data.date, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        throw ReportError(QStringLiteral("날짜를 읽을 수 없는 기록이 있습니다 ('%1').").arg(note_data.date));
+
+    date_label->setText(QStringLiteral("%1년 %2월 %3일 (%4)")
+                            .arg(date.year())
+                            .arg(date.month())
+                            .arg(date.day())
+                            .arg(WEEKDAYS.at(date.dayOfWeek() - 1)));
+    const QString observer = note_data.observer.isEmpty() ? QStringLiteral("미지정") : note_data.observer;
+    obs_label->setText(QStringLiteral("관찰자: %1").arg(observer));
+    user_label->setText(QStringLiteral("사용자: %1").arg(user_name));
+
+    t_emo->setText(note_data.emotion);
+    t_grow->setText(note_data.growth);
+    t_learn->setText(note_data.learning);
+
+    photo_image = QImage();
+    photo_bytes.clear();
+    if (note_data.photo_data && !note_data.photo_data->isEmpty()) {
+        QImage image;
+        if (image.loadFromData(*note_data.photo_data)) {
+            photo_image = image;
+            photo_bytes = *note_data.photo_data;
+            t_photo->setPixmap(QPixmap::fromImage(
+                image.scaled(PHOTO_BOX, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        } else {
+            t_photo->setPixmap(QPixmap());
+            t_photo->setText(UNREADABLE_PHOTO_TEXT);
+        }
+    } else {
+        // Picture first, then text: setting a picture clears the text.
+        t_photo->setPixmap(QPixmap());
+        t_photo->setText(NO_PHOTO_TEXT);
+    }
+
+    for (QPushButton* btn : std::as_const(low_buttons)) {
+        btn->setChecked(note_data.mood_low.contains(btn->text()));
+        repolish(btn);
+    }
+    for (QPushButton* btn : std::as_const(high_buttons)) {
+        btn->setChecked(note_data.mood_high.contains(btn->text()));
+        repolish(btn);
+    }
+}
+
+QRect PDFReportWidget::photo_rect() const
+{
+    const QPixmap pixmap = t_photo->pixmap();
+    if (pixmap.isNull())
+        return {};
+    // Where QLabel puts its picture: aligned within the contents rectangle.
+    const QSize size = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize();
+    const QRect aligned = QStyle::alignedRect(t_photo->layoutDirection(), t_photo->alignment(), size,
+                                              t_photo->contentsRect());
+    return aligned.translated(t_photo->mapTo(this, QPoint(0, 0)));
+}
+
+QRect PDFReportWidget::photo_visible_rect() const
+{
+    const QRect contents = t_photo->contentsRect().translated(t_photo->mapTo(this, QPoint(0, 0)));
+    return photo_rect().intersected(contents);
 }

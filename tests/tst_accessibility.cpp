@@ -1,0 +1,427 @@
+// What a screen reader finds in the main window and its dialogs, and how the
+// form is worked from the keyboard alone.
+
+#include "calendar_dialog.h"
+#include "constants.h"
+#include "editor_fixture.h"
+#include "help_dialog.h"
+#include "period_selection_dialog.h"
+#include "spoken_text.h"
+#include "statistics_dialog.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QScrollArea>
+
+namespace {
+
+// Every interface reachable from `root` through child(), depth first.
+QList<QAccessibleInterface*> walk(QAccessibleInterface* root)
+{
+    QList<QAccessibleInterface*> found{root};
+    for (int i = 0; i < root->childCount(); ++i) {
+        if (QAccessibleInterface* child = root->child(i))
+            found += walk(child);
+    }
+    return found;
+}
+
+QList<QAccessibleInterface*> tree_of(QWidget* window)
+{
+    return walk(QAccessible::queryAccessibleInterface(window));
+}
+
+// The interface of `widget` as found by walking the tree, or null when the
+// tree does not lead to it.
+QAccessibleInterface* in_tree(const QList<QAccessibleInterface*>& tree, QWidget* widget)
+{
+    for (QAccessibleInterface* iface : tree) {
+        if (iface->object() == widget)
+            return iface;
+    }
+    return nullptr;
+}
+
+QStringList names_in(const QList<QAccessibleInterface*>& tree)
+{
+    QStringList names;
+    for (QAccessibleInterface* iface : tree)
+        names << iface->text(QAccessible::Name);
+    return names;
+}
+
+QString spoken_name(QWidget* widget)
+{
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+QString spoken_date(const QDate& date)
+{
+    return QStringLiteral("날짜: %1년 %2월 %3일").arg(date.year()).arg(date.month()).arg(date.day());
+}
+
+bool has_colour(const QImage& image, QColor colour)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (near(image.pixelColor(x, y), colour, 12))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestAccessibility : public EditorTestBase
+{
+    Q_OBJECT
+
+private slots:
+    void emoji_are_left_out_of_spoken_names_data();
+    void emoji_are_left_out_of_spoken_names();
+    void form_controls_are_named();
+    void every_focusable_control_speaks_without_emoji();
+    void mood_buttons_report_their_checked_state();
+    void date_button_speaks_the_date_it_shows();
+    void tab_follows_the_form_from_top_to_bottom();
+    void keys_on_the_photo_box_data();
+    void keys_on_the_photo_box();
+    void screen_reader_presses_the_photo_box_and_opens_its_menu();
+    void photo_box_shows_where_focus_is();
+    void dialog_controls_are_named();
+
+private:
+    std::unique_ptr<DoranDiaryApp> shown_window_with_user()
+    {
+        auto window = open_window();
+        add_user(*window, *prompts, QStringLiteral("민지"));
+        window->show();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            qFatal("the main window did not become active");
+        return window;
+    }
+};
+
+void TestAccessibility::emoji_are_left_out_of_spoken_names_data()
+{
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("spoken");
+    QTest::newRow("emoji at the head") << QStringLiteral("😊 감정") << QStringLiteral("감정");
+    QTest::newRow("emoji at the end") << QStringLiteral("기운이 떨어질 때 😟") << QStringLiteral("기운이 떨어질 때");
+    QTest::newRow("with presentation selector") << QStringLiteral("⚠️ [주의사항] 이 파일")
+                                                << QStringLiteral("[주의사항] 이 파일");
+    QTest::newRow("joined family emoji") << QStringLiteral("👨‍👩‍👧 가족") << QStringLiteral("가족");
+    QTest::newRow("skin tone") << QStringLiteral("👍🏽 좋아요") << QStringLiteral("좋아요");
+    QTest::newRow("date button") << QStringLiteral("📅 2024년 03월 07일 ▼")
+                                 << QStringLiteral("2024년 03월 07일");
+    QTest::newRow("plain words unchanged") << QStringLiteral("더 나은 나를 위해 (전체 기록): 1.")
+                                           << QStringLiteral("더 나은 나를 위해 (전체 기록): 1.");
+    QTest::newRow("only emoji") << QStringLiteral("🥇") << QString();
+}
+
+void TestAccessibility::emoji_are_left_out_of_spoken_names()
+{
+    QFETCH(QString, shown);
+    QFETCH(QString, spoken);
+    QCOMPARE(without_emoji(shown), spoken);
+}
+
+void TestAccessibility::form_controls_are_named()
+{
+    auto window = open_window();
+    const QList<QAccessibleInterface*> tree = tree_of(window.get());
+
+    const struct
+    {
+        QWidget* widget;
+        QString name;
+        QAccessible::Role role;
+    } controls[] = {
+        {window->date_btn, spoken_date(QDate::currentDate()), QAccessible::Button},
+        {window->observer_combo, QStringLiteral("관찰자"), QAccessible::ComboBox},
+        {window->add_observer_btn, QStringLiteral("관찰자 추가"), QAccessible::Button},
+        {window->user_combo, QStringLiteral("사용자"), QAccessible::ComboBox},
+        {window->add_user_btn, QStringLiteral("사용자 추가"), QAccessible::Button},
+        {window->emotion_text, QStringLiteral("감정"), QAccessible::EditableText},
+        {window->growth_text, QStringLiteral("성장다짐"), QAccessible::EditableText},
+        {window->learning_text, QStringLiteral("오늘의 배움"), QAccessible::EditableText},
+        {window->photo_label, QStringLiteral("오늘의 추억 사진"), QAccessible::Button},
+        {window->save_btn, QStringLiteral("기록 저장하기"), QAccessible::Button},
+        {window->stat_btn, QStringLiteral("통계 보기"), QAccessible::Button},
+        {window->pdf_btn, QStringLiteral("PDF 내보내기"), QAccessible::Button},
+        {window->emotion_group, QStringLiteral("감정"), QAccessible::Grouping},
+        {window->photo_group, QStringLiteral("오늘의 추억"), QAccessible::Grouping},
+    };
+    for (const auto& control : controls) {
+        QAccessibleInterface* iface = in_tree(tree, control.widget);
+        QVERIFY2(iface, qPrintable(control.name));
+        QCOMPARE(iface->role(), control.role);
+        QCOMPARE(control.widget->accessibleName(), control.name);
+        // On Linux a combo box speaks its current entry as its name and
+        // takes its label from the label it is the buddy of.
+        if (control.role != QAccessible::ComboBox)
+            QCOMPARE(iface->text(QAccessible::Name), control.name);
+    }
+    const struct
+    {
+        QComboBox* combo;
+        QString label;
+    } combos[] = {{window->observer_combo, QStringLiteral("관찰자:")},
+                  {window->user_combo, QStringLiteral("사용자:")}};
+    for (const auto& [combo, label] : combos) {
+        const auto labels = in_tree(tree, combo)->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.first().first->text(QAccessible::Name), label);
+    }
+    // The questions the boxes ask stay available once text hides them.
+    QCOMPARE(in_tree(tree, window->emotion_text)->text(QAccessible::Description),
+             QStringLiteral("오늘의 감정은 어땠나요?"));
+    QVERIFY(in_tree(tree, window->photo_label)->text(QAccessible::Description).startsWith(
+        QStringLiteral("사진이 없습니다.")));
+
+    // Each mood button by its word, with the group its frame shows.
+    const struct
+    {
+        QList<QPushButton*> buttons;
+        QStringList words;
+        QString group;
+    } frames[] = {{window->low_buttons, MOODS_LOW, QStringLiteral("기운이 떨어질 때")},
+                  {window->high_buttons, MOODS_HIGH, QStringLiteral("기운이 차오를 때")}};
+    for (const auto& frame : frames) {
+        for (int i = 0; i < frame.words.size(); ++i) {
+            QAccessibleInterface* iface = in_tree(tree, frame.buttons[i]);
+            QVERIFY(iface);
+            QCOMPARE(iface->text(QAccessible::Name), frame.words[i]);
+            QCOMPARE(iface->text(QAccessible::Description), frame.group);
+            QCOMPARE(iface->role(), QAccessible::CheckBox); // a toggle, spoken with its state
+            QVERIFY(iface->state().checkable);
+        }
+    }
+    // The headings above the two grids are read without their faces.
+    const QStringList names = names_in(tree);
+    QVERIFY(names.contains(QStringLiteral("기운이 떨어질 때")));
+    QVERIFY(names.contains(QStringLiteral("기운이 차오를 때")));
+}
+
+void TestAccessibility::every_focusable_control_speaks_without_emoji()
+{
+    auto window = shown_window_with_user();
+    for (QAccessibleInterface* iface : tree_of(window.get())) {
+        const QString name = iface->text(QAccessible::Name);
+        QVERIFY2(without_emoji(name) == name.simplified(), qPrintable(name));
+        auto* widget = qobject_cast<QWidget*>(iface->object());
+        if (!widget || !widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus))
+            continue;
+        QVERIFY2(!name.isEmpty(), widget->metaObject()->className());
+    }
+}
+
+void TestAccessibility::mood_buttons_report_their_checked_state()
+{
+    {
+        auto window = open_window();
+        add_user(*window, *prompts, QStringLiteral("민지"));
+        button_for(window->low_buttons, QStringLiteral("외로운"))->setChecked(true);
+        button_for(window->high_buttons, QStringLiteral("기쁜"))->setChecked(true);
+        window->save_data();
+    }
+    // A note loaded from the file shows its words as checked.
+    auto window = open_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    const QList<QAccessibleInterface*> tree = tree_of(window.get());
+    QStringList checked;
+    for (QPushButton* btn : window->low_buttons + window->high_buttons) {
+        if (in_tree(tree, btn)->state().checked)
+            checked << spoken_name(btn);
+    }
+    QCOMPARE(checked, (QStringList{QStringLiteral("외로운"), QStringLiteral("기쁜")}));
+
+    // Space on a focused button chooses the word, and a second Space takes it back.
+    QPushButton* btn = button_for(window->low_buttons, QStringLiteral("답답한"));
+    btn->setFocus();
+    QTest::keyClick(btn, Qt::Key_Space);
+    QVERIFY(in_tree(tree, btn)->state().checked);
+    QCOMPARE(btn->palette().color(QPalette::ButtonText).name(), QStringLiteral("#d84315"));
+    QTest::keyClick(btn, Qt::Key_Space);
+    QVERIFY(!in_tree(tree, btn)->state().checked);
+    QCOMPARE(btn->palette().color(QPalette::ButtonText).name(), QStringLiteral("#555555"));
+}
+
+void TestAccessibility::date_button_speaks_the_date_it_shows()
+{
+    auto window = open_window();
+    add_user(*window, *prompts, QStringLiteral("민지"));
+    QCOMPARE(spoken_name(window->date_btn), spoken_date(QDate::currentDate()));
+
+    const QDate picked(2023, 3, 7);
+    prompts->on_dialog = [&](QDialog& dialog) {
+        dynamic_cast<CalendarDialog&>(dialog).on_date_clicked(picked);
+        return dialog.result();
+    };
+    window->open_calendar_popup();
+    QCOMPARE(window->hidden_date->date(), picked);
+    QCOMPARE(spoken_name(window->date_btn), QStringLiteral("날짜: 2023년 3월 7일"));
+}
+
+void TestAccessibility::tab_follows_the_form_from_top_to_bottom()
+{
+    auto window = shown_window_with_user();
+    QStringList expected = {spoken_date(QDate::currentDate()),
+                            QStringLiteral("관찰자"),
+                            QStringLiteral("관찰자 추가"),
+                            QStringLiteral("사용자"),
+                            QStringLiteral("사용자 추가"),
+                            QStringLiteral("감정"),
+                            QStringLiteral("성장다짐"),
+                            QStringLiteral("오늘의 배움"),
+                            QStringLiteral("오늘의 추억 사진")};
+    expected += MOODS_LOW;
+    expected += MOODS_HIGH;
+    expected << QStringLiteral("기록 저장하기") << QStringLiteral("통계 보기") << QStringLiteral("PDF 내보내기")
+             << spoken_date(QDate::currentDate()); // and round again
+
+    // Nothing is drawn as focused when the window opens.
+    QCOMPARE(QApplication::focusWidget(), window.get());
+    QStringList visited;
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->accessibleName();
+    }
+    QCOMPARE(visited, expected);
+    // Tab left each text box instead of typing into it.
+    for (QTextEdit* editor : {window->emotion_text, window->growth_text, window->learning_text})
+        QVERIFY(editor->toPlainText().isEmpty());
+
+    // Shift+Tab walks back.
+    window->photo_label->setFocus();
+    QTest::keyClick(window->photo_label, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), window->learning_text);
+}
+
+void TestAccessibility::keys_on_the_photo_box_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("auto_repeat");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier) << false << true;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false << true;
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << false << true;
+    QTest::newRow("Space held down") << int(Qt::Key_Space) << int(Qt::NoModifier) << true << false;
+    QTest::newRow("Ctrl+Enter") << int(Qt::Key_Return) << int(Qt::ControlModifier) << false << false;
+    QTest::newRow("a letter") << int(Qt::Key_A) << int(Qt::NoModifier) << false << false;
+}
+
+void TestAccessibility::keys_on_the_photo_box()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, auto_repeat);
+    QFETCH(bool, asks);
+    auto window = shown_window_with_user();
+    prompts->file_answers.enqueue(write_image(path(QStringLiteral("pick.jpg")), 1600, 1200));
+    window->photo_label->setFocus();
+
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), auto_repeat);
+    QApplication::sendEvent(window->photo_label, &press);
+
+    QCOMPARE(prompts->asked_titles.contains(QStringLiteral("사진 선택")), asks);
+    const QString description =
+        QAccessible::queryAccessibleInterface(window->photo_label)->text(QAccessible::Description);
+    if (asks) {
+        QCOMPARE(QImage::fromData(*window->current_photo_bytes, "PNG").size(), QSize(1024, 768));
+        QVERIFY(!window->photo_label->pixmap().isNull());
+        QVERIFY(description.startsWith(QStringLiteral("사진이 있습니다.")));
+    } else {
+        QVERIFY(!window->current_photo_bytes);
+        QVERIFY(description.startsWith(QStringLiteral("사진이 없습니다.")));
+    }
+    QVERIFY(prompts->messages.isEmpty());
+}
+
+void TestAccessibility::screen_reader_presses_the_photo_box_and_opens_its_menu()
+{
+    auto window = open_window();
+    add_user(*window, *prompts, QStringLiteral("민지"));
+    QAccessibleInterface* box = in_tree(tree_of(window.get()), window->photo_label);
+    QVERIFY(box);
+    QAccessibleActionInterface* actions = box->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+    prompts->asked_titles.clear();
+    prompts->file_answers.enqueue(write_image(path(QStringLiteral("pick.png")), 300, 200, "PNG"));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(window->current_photo_bytes);
+    QCOMPARE(prompts->asked_titles, QStringList{QStringLiteral("사진 선택")});
+    QVERIFY(box->text(QAccessible::Description).startsWith(QStringLiteral("사진이 있습니다.")));
+
+    prompts->menu_choice = QStringLiteral("사진 삭제");
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(!window->current_photo_bytes);
+    QCOMPARE(window->photo_label->text(), QStringLiteral("사진을 드래그하거나\n클릭하세요"));
+    QVERIFY(box->text(QAccessible::Description).startsWith(QStringLiteral("사진이 없습니다.")));
+}
+
+void TestAccessibility::photo_box_shows_where_focus_is()
+{
+    auto window = shown_window_with_user();
+    const QColor focus_pink(QStringLiteral("#FFB7B2"));
+    window->date_btn->setFocus();
+    const QImage resting = window->photo_label->grab().toImage();
+    QVERIFY(!has_colour(resting, focus_pink));
+
+    window->photo_label->setFocus();
+    QVERIFY(window->photo_label->hasFocus());
+    const QImage focused = window->photo_label->grab().toImage();
+    QVERIFY(has_colour(focused, focus_pink));
+    // Only the frame and its rounded corners change: the text or picture stays put.
+    const QRect inside = window->photo_label->rect().adjusted(6, 6, -6, -6);
+    QCOMPARE(focused.copy(inside), resting.copy(inside));
+}
+
+void TestAccessibility::dialog_controls_are_named()
+{
+    DatabaseManager db(diary_path());
+    const qint64 user = *db.add_user(QStringLiteral("민지"));
+    CalendarDialog calendar(db, user);
+    StatisticsDialog statistics(QStringLiteral("📊 2024년 03월 감정 통계"),
+                                {{QStringLiteral("답답한"), 2}, {QStringLiteral("외로운"), 5}}, {});
+    PeriodSelectionDialog period(QDate(2024, 3, 7), nullptr, QStringLiteral("통계 기간 선택"));
+    HelpDialog help;
+
+    const struct
+    {
+        QDialog* dialog;
+        QStringList names;
+    } dialogs[] = {
+        {&calendar,
+         {QStringLiteral("기록 확인 달력"), QStringLiteral("이전 달"), QStringLiteral("다음 달"),
+          QStringLiteral("기록이 있는 날은 동그라미로 표시돼요!")}},
+        {&statistics,
+         {QStringLiteral("2024년 03월 감정 통계"), QStringLiteral("기운이 떨어질 때"),
+          QStringLiteral("기운이 차오를 때"), QStringLiteral("1위 외로운 5회"), QStringLiteral("1위"),
+          QStringLiteral("2위 답답한 2회"), QStringLiteral("기록 없음"), QStringLiteral("닫기")}},
+        {&period,
+         {QStringLiteral("원하시는 기간을 선택해주세요"), QStringLiteral("선택된 날짜 (2024-03-07)"),
+          QStringLiteral("모든 기간 (전체 기록)"), QStringLiteral("확인"), QStringLiteral("취소")}},
+        {&help, {QStringLiteral("사용 설명서"), QStringLiteral("닫기")}},
+    };
+    for (const auto& entry : dialogs) {
+        const QStringList names = names_in(tree_of(entry.dialog));
+        for (const QString& name : entry.names)
+            QVERIFY2(names.contains(name), qPrintable(entry.dialog->windowTitle() + QStringLiteral(": ") + name));
+        for (const QString& name : names)
+            QVERIFY2(without_emoji(name) == name.simplified(), qPrintable(name));
+    }
+}
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"

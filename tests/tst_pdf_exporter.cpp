@@ -1,0 +1,365 @@
+#include "database_manager.h"
+#include "report/pdf_exporter.h"
+#include "report/pdf_report_widget.h"
+#include "report_support.h"
+#include "sqlite_fixture.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+// Makes every file write beyond `bytes` fail, as a full disk does, for as
+// long as it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+};
+
+QStringList entries(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+double channel_mean_diff(const QImage& a, const QImage& b, const QRect& r)
+{
+    qint64 sum = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    }
+    return double(sum) / (3.0 * r.width() * r.height());
+}
+
+// How far apart the average colours of a region are, per channel: blind to a
+// shift by a pixel, not to a missing emoji or a wrong colour.
+double region_colour_diff(const QImage& a, const QImage& b, const QRect& r)
+{
+    qint64 sum[2][3] = {};
+    const QImage* images[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb p = images[i]->pixel(x, y);
+                sum[i][0] += qRed(p);
+                sum[i][1] += qGreen(p);
+                sum[i][2] += qBlue(p);
+            }
+        }
+    }
+    const double n = double(r.width()) * r.height();
+    double worst = 0;
+    for (int c = 0; c < 3; ++c)
+        worst = qMax(worst, qAbs(sum[0][c] - sum[1][c]) / n);
+    return worst;
+}
+
+// The emoji of the group titles and mood headings are the page's only yellow.
+int yellow_pixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 220 && qGreen(p) > 160 && qBlue(p) < 90)
+                ++count;
+        }
+    }
+    return count;
+}
+
+QList<QSize> embedded_image_sizes(const QByteArray& pdf)
+{
+    static const QRegularExpression image(QStringLiteral("/Subtype\\s*/Image\\s*/Width\\s+(\\d+)\\s*/Height\\s+(\\d+)"));
+    QList<QSize> sizes;
+    auto it = image.globalMatch(QString::fromLatin1(pdf));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        sizes << QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    return sizes;
+}
+
+} // namespace
+
+class TestPdfExporter : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<DatabaseManager> db;
+    std::unique_ptr<PDFReportWidget> page;
+    qint64 user = 0;
+
+    void save(const QString& date, const std::optional<QByteArray>& photo = std::nullopt,
+              qint64 owner = 0)
+    {
+        QVERIFY(db->save_note(owner ? owner : user, date, QStringLiteral("엄마"),
+                              QStringLiteral("놀이터에서 놀았다 😀"), QStringLiteral("일찍 자기"),
+                              QStringLiteral("덧셈"), {QStringLiteral("슬픈")}, {QStringLiteral("기쁜")}, photo));
+    }
+
+    PdfExportJob job(const QString& mode, const QString& file = QStringLiteral("out.pdf")) const
+    {
+        PdfExportJob j;
+        j.user_id = user;
+        j.mode = mode;
+        j.year = 2026;
+        j.month = 3;
+        j.date_text = QStringLiteral("2026-03-14");
+        j.user_name = QStringLiteral("민지");
+        j.path = dir->filePath(file);
+        return j;
+    }
+
+private slots:
+    void initTestCase() { use_program_fonts(); }
+
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        db = std::make_unique<DatabaseManager>(dir->filePath(QStringLiteral("diary.db")));
+        page = std::make_unique<PDFReportWidget>();
+        user = *db->add_user(QStringLiteral("민지"));
+        const qint64 other = *db->add_user(QStringLiteral("다른 아이"));
+        // Saved out of date order on purpose.
+        save(QStringLiteral("2026-03-14"));
+        save(QStringLiteral("2025-12-31"));
+        save(QStringLiteral("2026-03-31"));
+        save(QStringLiteral("2026-01-05"));
+        save(QStringLiteral("2026-03-02"));
+        save(QStringLiteral("2026-03-20"), std::nullopt, other);
+    }
+
+    void cleanup()
+    {
+        page.reset();
+        db.reset();
+        dir.reset();
+    }
+
+    void onePagePerNoteInDateOrder_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("painted");
+        QTest::newRow("date") << "date" << QStringList{"2026년 3월 14일 (토)"};
+        QTest::newRow("month")
+            << "month" << QStringList{"2026년 3월 2일 (월)", "2026년 3월 14일 (토)", "2026년 3월 31일 (화)"};
+        QTest::newRow("year") << "year"
+                              << QStringList{"2026년 1월 5일 (월)", "2026년 3월 2일 (월)", "2026년 3월 14일 (토)",
+                                             "2026년 3월 31일 (화)"};
+        QTest::newRow("all") << "all"
+                             << QStringList{"2025년 12월 31일 (수)", "2026년 1월 5일 (월)", "2026년 3월 2일 (월)",
+                                            "2026년 3월 14일 (토)", "2026년 3월 31일 (화)"};
+    }
+    void onePagePerNoteInDateOrder()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, painted);
+        QStringList seen;
+        QList<int> totals;
+        const PdfExportJob j = job(mode);
+        const PdfExportResult result = export_notes_pdf(*db, *page, j, [&](int done, int total) {
+            if (done > 0)
+                seen << page->date_label->text();
+            totals << total;
+            return true;
+        });
+        QCOMPARE(result.status, PdfExportResult::Status::Written);
+        QCOMPARE(result.pages, painted.size());
+        QCOMPARE(seen, painted);
+        QCOMPARE(totals, QList<int>(painted.size() + 1, int(painted.size())));
+        const QByteArray pdf = file_bytes(j.path);
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+        QCOMPARE(pdf_page_count(pdf), painted.size());
+        // Each page of the file carries its note's date. Spaces come out of
+        // the extracted text as U+0001 (the embedded font maps control
+        // characters to its space glyph), so they are left out of the match.
+        static const QRegularExpression space(QStringLiteral("[\\s\\x{01}]"));
+        for (int i = 0; i < painted.size(); ++i) {
+            const QString text = pdf_text(j.path, i + 1).remove(space);
+            QVERIFY2(text.contains(QString(painted.at(i)).remove(space)), qPrintable(text));
+        }
+    }
+
+    void documentNamesDiaryUserAndPeriod()
+    {
+        const PdfExportJob j = job(QStringLiteral("month"));
+        QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
+        QCOMPARE(pdf_info(j.path, QStringLiteral("Title")), QStringLiteral("도란일기 - 민지 - 2026년 3월"));
+        QCOMPARE(pdf_info(j.path, QStringLiteral("Creator")), QStringLiteral("도란일기 v1.0.0"));
+        QCOMPARE(pdf_info(j.path, QStringLiteral("Page size")), QStringLiteral("595 x 842 pts (A4)"));
+    }
+
+    void unwritableTargetWritesNothing_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("missing folder") << "없는 폴더/out.pdf";
+        QTest::newRow("folder is a file") << "plain.txt/out.pdf";
+        QTest::newRow("target is a folder") << "folder";
+    }
+    void unwritableTargetWritesNothing()
+    {
+        QFETCH(QString, target);
+        write_file(dir->filePath(QStringLiteral("plain.txt")), "just text");
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder")));
+        const QStringList before = entries(dir->path());
+
+        const PdfExportJob j = job(QStringLiteral("all"), target);
+        const PdfExportResult result = export_notes_pdf(*db, *page, j);
+        QCOMPARE(result.status, PdfExportResult::Status::Failed);
+        QVERIFY(result.error.contains(j.path));
+        QCOMPARE(entries(dir->path()), before);
+        QCOMPARE(file_bytes(dir->filePath(QStringLiteral("plain.txt"))), QByteArray("just text"));
+        QVERIFY(entries(dir->filePath(QStringLiteral("folder"))).isEmpty());
+    }
+
+    void fullDiskKeepsTheEarlierFile()
+    {
+        const PdfExportJob j = job(QStringLiteral("all"));
+        write_file(j.path, "the earlier export");
+        const QStringList before = entries(dir->path());
+        PdfExportResult result;
+        {
+            FileSizeLimit limit(16 * 1024);
+            result = export_notes_pdf(*db, *page, j);
+        }
+        QCOMPARE(result.status, PdfExportResult::Status::Failed);
+        QVERIFY2(result.error.contains(QStringLiteral("끝까지 쓰지 못했습니다")), qPrintable(result.error));
+        QCOMPARE(file_bytes(j.path), QByteArray("the earlier export"));
+        QCOMPARE(entries(dir->path()), before);
+    }
+
+    void cancelKeepsTheEarlierFile_data()
+    {
+        QTest::addColumn<int>("cancel_after");
+        QTest::newRow("before the first page") << 0;
+        QTest::newRow("after the first page") << 1;
+        QTest::newRow("after the last page") << 5;
+    }
+    void cancelKeepsTheEarlierFile()
+    {
+        QFETCH(int, cancel_after);
+        const PdfExportJob j = job(QStringLiteral("all"));
+        write_file(j.path, "the earlier export");
+        const QStringList before = entries(dir->path());
+        const PdfExportResult result =
+            export_notes_pdf(*db, *page, j, [&](int done, int) { return done < cancel_after; });
+        QCOMPARE(result.status, PdfExportResult::Status::Cancelled);
+        QCOMPARE(file_bytes(j.path), QByteArray("the earlier export"));
+        QCOMPARE(entries(dir->path()), before);
+    }
+
+    void unreadableDateFailsTheExport()
+    {
+        {
+            RawDb raw(db->path());
+            QVERIFY(raw.run("INSERT INTO notes (user_id, date, observer_name, emotion_text, growth_text, "
+                            "learning_text, mood_low, mood_high, photo_data) VALUES (?, ?, '', '', '', '', '', '', NULL)",
+                            {user, QStringLiteral("2026-03-xx")}));
+        }
+        const PdfExportJob j = job(QStringLiteral("all"));
+        const QStringList before = entries(dir->path());
+        const PdfExportResult result = export_notes_pdf(*db, *page, j);
+        QCOMPARE(result.status, PdfExportResult::Status::Failed);
+        QVERIFY2(result.error.contains(QStringLiteral("2026-03-xx")), qPrintable(result.error));
+        QCOMPARE(entries(dir->path()), before);
+    }
+
+    void textStaysTextAndPhotoKeepsItsPixels()
+    {
+        save(QStringLiteral("2026-03-14"), png_bytes(gradient_photo(640, 480)));
+        const PdfExportJob j = job(QStringLiteral("date"));
+        QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
+        // Text printed as text is sharp at any resolution, and searchable.
+        const QString text = pdf_text(j.path);
+        QVERIFY2(text.contains(QStringLiteral("놀이터에서")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("2026년")));
+        QVERIFY(text.contains(QStringLiteral("성장다짐")));
+        QVERIFY(embedded_image_sizes(file_bytes(j.path)).contains(QSize(640, 480)));
+    }
+
+    void exportLeavesEmojiOnScreenIntact()
+    {
+        // The export ends on this note, so the page shows the same before and after.
+        page->update_content(*db->load_note(user, QStringLiteral("2026-03-31")), QStringLiteral("민지"));
+        const int before = yellow_pixels(page->grab().toImage());
+        QVERIFY(before > 100);
+        QCOMPARE(export_notes_pdf(*db, *page, job(QStringLiteral("all"))).status, PdfExportResult::Status::Written);
+        QCOMPARE(yellow_pixels(page->grab().toImage()), before);
+    }
+
+    void pdfPageLooksLikeTheScreen()
+    {
+        save(QStringLiteral("2026-03-14"), png_bytes(gradient_photo(640, 480)));
+        const PdfExportJob j = job(QStringLiteral("date"));
+        QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
+        const QImage screen = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        QProcess pdftoppm;
+        pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
+                                                     QStringLiteral("-singlefile"), j.path, dir->filePath("sheet")});
+        QVERIFY2(pdftoppm.waitForFinished(60000) && pdftoppm.exitCode() == 0, "pdftoppm (poppler-utils) failed");
+        const QImage sheet(dir->filePath(QStringLiteral("sheet.png")));
+        QVERIFY(!sheet.isNull());
+
+        QPdfWriter writer(QString{});
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        const QPageLayout layout = writer.pageLayout();
+        const QRect placed = report_page_target(layout, 300, QSize(900, 1150))
+                                 .translated(layout.paintRectPixels(300).topLeft());
+        const QImage printed = sheet.copy(placed)
+                                   .scaled(screen.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                   .convertToFormat(QImage::Format_RGB32);
+
+        QVERIFY(channel_mean_diff(printed, screen, printed.rect()) < 3.0);
+        constexpr int block = 25;
+        for (int y = 0; y + block <= screen.height(); y += block) {
+            for (int x = 0; x + block <= screen.width(); x += block) {
+                const QRect r(x, y, block, block);
+                const double diff = region_colour_diff(printed, screen, r);
+                QVERIFY2(diff < 8.0, qPrintable(QStringLiteral("block at %1,%2 differs by %3").arg(x).arg(y).arg(diff)));
+            }
+        }
+        const int on_screen = yellow_pixels(screen);
+        QVERIFY(on_screen > 100);
+        const int in_print = yellow_pixels(printed);
+        QVERIFY2(in_print > on_screen * 0.6 && in_print < on_screen * 1.6,
+                 qPrintable(QStringLiteral("%1 yellow pixels in print, %2 on screen").arg(in_print).arg(on_screen)));
+    }
+};
+
+QTEST_MAIN(TestPdfExporter)
+#include "tst_pdf_exporter.moc"
