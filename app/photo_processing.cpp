@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 
 namespace {
 
@@ -45,7 +46,59 @@ bool is_cut_short_jpeg(const QString& path)
     return true;
 }
 
+// zlib level 5. The toolkit's default (level 6) takes about twice as long on
+// photos and saves only a few percent of the bytes.
+constexpr int PNG_WRITE_QUALITY = 40;
+
+// JPEG can be decoded directly at 1/2, 1/4 or 1/8 of its size, which is far
+// cheaper than decoding every pixel and throwing most of them away. Picks the
+// strongest such reduction that still leaves at least `target` pixels, so the
+// final smooth scaling only ever shrinks. Sizes are rounded down: asked for
+// more than an exact fraction, the decoder falls back to the full size.
+// Invalid when no reduction applies.
+QSize reduced_decode_size(const QSize& stored, const QSize& target)
+{
+    QSize best;
+    for (int denom = 2; denom <= 8; denom *= 2) {
+        const QSize reduced(stored.width() / denom, stored.height() / denom);
+        if (reduced.width() < target.width() || reduced.height() < target.height())
+            break;
+        best = reduced;
+    }
+    return best;
+}
+
+QByteArray encode_png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    writer.setQuality(PNG_WRITE_QUALITY);
+    writer.write(image);
+    return bytes;
+}
+
 } // namespace
+
+QSize stored_photo_size(const QSize& source)
+{
+    if (source.width() <= PHOTO_MAX_SIDE && source.height() <= PHOTO_MAX_SIDE)
+        return source;
+    // A sliver such as 5000 × 1 would otherwise round to no pixels at all.
+    return source.scaled(PHOTO_MAX_SIDE, PHOTO_MAX_SIDE, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+ProcessedPhoto photo_from_image(QImage image)
+{
+    const QSize target = stored_photo_size(image.size());
+    if (image.size() != target)
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    ProcessedPhoto photo;
+    photo.png_bytes = encode_png(image);
+    photo.image = std::move(image);
+    return photo;
+}
 
 std::optional<ProcessedPhoto> read_photo(const QString& path, qint64 full_decode_pixels)
 {
@@ -55,21 +108,26 @@ std::optional<ProcessedPhoto> read_photo(const QString& path, qint64 full_decode
     reader.setAutoTransform(true);
     reader.setAllocationLimit(ALLOCATION_LIMIT_MB);
 
-    // The size comes from the header alone, before any pixel is decoded.
-    // Fitting into a square is the same whichever way the photo is turned, so
-    // the size before the EXIF turn serves.
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        const qint64 pixels = qint64(size.width()) * size.height();
+    // The size comes from the header alone, before any pixel is decoded. It is
+    // the size as stored, before the EXIF orientation turns the picture.
+    const QSize stored = reader.size();
+    QSize target;
+    if (stored.isValid()) {
+        const qint64 pixels = qint64(stored.width()) * stored.height();
         if (pixels > MAX_SOURCE_PIXELS)
             return std::nullopt;
-        if (pixels > full_decode_pixels) {
-            if (reader.format() != "jpeg")
-                return std::nullopt;
-            // Twice the final size, so the last reduction is still our smooth
-            // one; halving a long side of exactly 2048 rounds the short side
-            // as reducing the source directly would.
-            reader.setScaledSize(size.scaled(2 * PHOTO_MAX_SIDE, 2 * PHOTO_MAX_SIDE, Qt::KeepAspectRatio));
+        if (pixels > full_decode_pixels && reader.format() != "jpeg")
+            return std::nullopt;
+        // The target comes from the full size, so a reduced decode ends at
+        // exactly the size a full decode would have been scaled to. Fitting
+        // into a square is the same whichever way the photo is turned. Above
+        // FULL_DECODE_PIXELS a reduction always exists: the long side is then
+        // far beyond twice PHOTO_MAX_SIDE.
+        if (reader.supportsOption(QImageIOHandler::ScaledSize)) {
+            target = stored_photo_size(stored);
+            const QSize decode = reduced_decode_size(stored, target);
+            if (decode.isValid())
+                reader.setScaledSize(decode);
         }
     }
 
@@ -78,13 +136,10 @@ std::optional<ProcessedPhoto> read_photo(const QString& path, qint64 full_decode
         return std::nullopt;
     if (is_cut_short_jpeg(path))
         return std::nullopt;
-    if (image.width() > PHOTO_MAX_SIDE || image.height() > PHOTO_MAX_SIDE)
-        image = image.scaled(PHOTO_MAX_SIDE, PHOTO_MAX_SIDE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-
-    ProcessedPhoto photo;
-    QBuffer buffer(&photo.png_bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    photo.image = std::move(image);
-    return photo;
+    if (target.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+        target.transpose();
+    if (target.isValid() && image.size() != target && image.width() >= target.width()
+        && image.height() >= target.height())
+        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return photo_from_image(std::move(image));
 }

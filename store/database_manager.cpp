@@ -245,10 +245,10 @@ void DatabaseManager::switch_database(const QString& db_path)
 std::optional<qint64> DatabaseManager::add_name(const char* insert_sql, const QString& name)
 {
     WriteTransaction txn(*conn);
-    Statement insert(*conn, insert_sql);
-    insert.bind(1, name);
+    CachedStatement insert(*conn, insert_sql);
+    insert->bind(1, name);
     try {
-        insert.step();
+        insert->step();
     } catch (const StoreError& e) {
         if ((e.code() & 0xff) == SQLITE_CONSTRAINT)
             return std::nullopt;
@@ -262,9 +262,9 @@ std::optional<qint64> DatabaseManager::add_name(const char* insert_sql, const QS
 QList<NamedEntry> DatabaseManager::get_names(const char* select_sql)
 {
     QList<NamedEntry> names;
-    Statement select(*conn, select_sql);
-    while (select.step())
-        names.append({select.value(0).toLongLong(), select.text(1)});
+    CachedStatement select(*conn, select_sql);
+    while (select->step())
+        names.append({select->value(0).toLongLong(), select->text(1)});
     return names;
 }
 
@@ -298,17 +298,17 @@ bool DatabaseManager::save_note(qint64 user_id, const QString& date, const QStri
     const QString high = join_moods(mood_high);
     try {
         WriteTransaction txn(*conn);
-        Statement upsert(*conn, UPSERT_NOTE);
-        upsert.bind(1, user_id);
-        upsert.bind(2, date);
-        upsert.bind(3, observer);
-        upsert.bind(4, emotion);
-        upsert.bind(5, growth);
-        upsert.bind(6, learning);
-        upsert.bind(7, low);
-        upsert.bind(8, high);
-        upsert.bind(9, photo_data);
-        upsert.step();
+        CachedStatement upsert(*conn, UPSERT_NOTE);
+        upsert->bind(1, user_id);
+        upsert->bind(2, date);
+        upsert->bind(3, observer);
+        upsert->bind(4, emotion);
+        upsert->bind(5, growth);
+        upsert->bind(6, learning);
+        upsert->bind(7, low);
+        upsert->bind(8, high);
+        upsert->bind(9, photo_data);
+        upsert->step();
         txn.commit();
         return true;
     } catch (const StoreError& e) {
@@ -320,21 +320,21 @@ bool DatabaseManager::save_note(qint64 user_id, const QString& date, const QStri
 
 std::optional<NoteData> DatabaseManager::load_note(qint64 user_id, const QString& date)
 {
-    Statement select(*conn, "SELECT * FROM notes WHERE user_id = ? AND date = ?");
-    select.bind(1, user_id);
-    select.bind(2, date);
-    if (!select.step())
+    CachedStatement select(*conn, "SELECT * FROM notes WHERE user_id = ? AND date = ?");
+    select->bind(1, user_id);
+    select->bind(2, date);
+    if (!select->step())
         return std::nullopt;
-    return NoteData::from_row(read_row(select));
+    return NoteData::from_row(read_row(*select));
 }
 
 QStringList DatabaseManager::get_dates_with_notes(qint64 user_id)
 {
     QStringList dates;
-    Statement select(*conn, "SELECT date FROM notes WHERE user_id = ?");
-    select.bind(1, user_id);
-    while (select.step())
-        dates << select.text(0);
+    CachedStatement select(*conn, "SELECT date FROM notes WHERE user_id = ?");
+    select->bind(1, user_id);
+    while (select->step())
+        dates << select->text(0);
     return dates;
 }
 
@@ -355,10 +355,10 @@ void DatabaseManager::for_each_filtered_note(qint64 user_id, const QString& mode
 {
     const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
     const QByteArray sql = period_sql("*", range, true);
-    Statement select(*conn, sql.constData());
-    bind_period(select, user_id, range);
-    while (select.step()) {
-        if (!visit(read_row(select)))
+    CachedStatement select(*conn, sql.constData());
+    bind_period(*select, user_id, range);
+    while (select->step()) {
+        if (!visit(read_row(*select)))
             break;
     }
 }
@@ -368,10 +368,10 @@ int DatabaseManager::count_filtered_notes(qint64 user_id, const QString& mode, i
 {
     const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
     const QByteArray sql = period_sql("count(*)", range, false);
-    Statement select(*conn, sql.constData());
-    bind_period(select, user_id, range);
-    select.step();
-    return select.value(0).toInt();
+    CachedStatement select(*conn, sql.constData());
+    bind_period(*select, user_id, range);
+    select->step();
+    return select->value(0).toInt();
 }
 
 QPair<MoodCounts, MoodCounts> DatabaseManager::get_mood_statistics_filtered(
@@ -381,13 +381,13 @@ QPair<MoodCounts, MoodCounts> DatabaseManager::get_mood_statistics_filtered(
     // Photos are never read for counting: only the two mood columns, in the
     // date order that decides which word was met first.
     const QByteArray sql = period_sql("mood_low, mood_high", range, true);
-    Statement select(*conn, sql.constData());
-    bind_period(select, user_id, range);
-    MoodCounts low;
-    MoodCounts high;
-    while (select.step()) {
-        count_moods(low, select.text(0));
-        count_moods(high, select.text(1));
+    CachedStatement select(*conn, sql.constData());
+    bind_period(*select, user_id, range);
+    MoodTally low;
+    MoodTally high;
+    while (select->step()) {
+        low.add(select->utf8(0));
+        high.add(select->utf8(1));
     }
-    return {low, high};
+    return {low.counts(), high.counts()};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -39,6 +40,19 @@ QString join_moods(const QStringList& words);
 
 // Adds one stored mood text to a table of counts.
 void count_moods(MoodCounts& counts, const QString& stored);
+
+// The same counting straight from the UTF-8 bytes of stored mood texts, as
+// the database hands them out: words are compared as bytes and each distinct
+// word is converted once, at the end, rather than every text on every row.
+class MoodTally
+{
+public:
+    void add(QByteArrayView stored);
+    MoodCounts counts() const;
+
+private:
+    QList<QPair<QByteArray, int>> entries_;
+};
 
 struct NamedEntry
 {

@@ -35,7 +35,9 @@ Database::Database(const QString& path, bool create, bool read_only)
 
 Database::~Database()
 {
-    // Every statement is finalized by its own owner first, so a plain close suffices.
+    // Every other statement is finalized by its own owner first, so a plain
+    // close suffices once the cached ones are gone.
+    cache_.clear();
     sqlite3_close(db_);
 }
 
@@ -140,7 +142,22 @@ QString Statement::text(int column) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int n = sqlite3_column_bytes(stmt_, column);
-    return p ? QString::fromUtf8(p, n) : QString();
+    if (!p)
+        return QString();
+    // Dates, and much else, are plain ASCII: widening bytes is several times
+    // cheaper than decoding UTF-8, and lists of thousands of dates are read
+    // whole.
+    for (int i = 0; i < n; ++i) {
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return QString::fromUtf8(p, n);
+    }
+    return QString::fromLatin1(p, n);
+}
+
+QByteArrayView Statement::utf8(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return p ? QByteArrayView(p, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
 }
 
 QVariant Statement::value(int column) const
@@ -162,10 +179,31 @@ QVariant Statement::value(int column) const
     }
 }
 
+CachedStatement::CachedStatement(Database& db, const char* sql)
+{
+    auto it = db.cache_.find(sql);
+    if (it == db.cache_.end())
+        it = db.cache_.emplace(sql, std::make_unique<Statement>(db, sql)).first;
+    if (it->second->leased_) {
+        own_ = std::make_unique<Statement>(db, sql);
+        stmt_ = own_.get();
+    } else {
+        stmt_ = it->second.get();
+    }
+    stmt_->leased_ = true;
+}
+
+CachedStatement::~CachedStatement()
+{
+    stmt_->reset();
+    stmt_->leased_ = false;
+}
+
 WriteTransaction::WriteTransaction(Database& db)
     : db_(db)
 {
-    db_.exec("BEGIN IMMEDIATE");
+    CachedStatement begin(db_, "BEGIN IMMEDIATE");
+    begin->step();
 }
 
 WriteTransaction::~WriteTransaction()
@@ -178,6 +216,7 @@ WriteTransaction::~WriteTransaction()
 
 void WriteTransaction::commit()
 {
-    db_.exec("COMMIT");
+    CachedStatement commit(db_, "COMMIT");
+    commit->step();
     open_ = false;
 }

@@ -4,13 +4,19 @@
 // store's own sources include this header; <sqlite3.h> stays in the .cpp files.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+class Statement;
 
 class Database
 {
@@ -30,7 +36,12 @@ public:
     qint64 last_insert_rowid() const;
 
 private:
+    friend class CachedStatement;
+
     sqlite3* db_ = nullptr;
+    // Statements prepared once for this connection, by SQL text. Declared
+    // after the handle so they are finalized before it is closed.
+    std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
 };
 
 class Statement
@@ -53,13 +64,39 @@ public:
     int column_count() const;
     QVariant value(int column) const;
     QString text(int column) const;
+    // The column's text as SQLite holds it, valid until the next step or reset.
+    QByteArrayView utf8(int column) const;
     bool is_null(int column) const;
 
 private:
+    friend class CachedStatement;
     void check_bind(int rc);
 
     Database& db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool leased_ = false;
+};
+
+// Borrows the connection's prepared copy of a statement, preparing it on first
+// use: compiling SQL costs as much as running a small query. When the copy is
+// already borrowed (a query run while another one is being read), a private
+// statement is prepared instead. On release the statement is reset and its
+// bindings cleared: a statement left in the middle of its rows would keep
+// the file's read lock.
+class CachedStatement
+{
+public:
+    CachedStatement(Database& db, const char* sql); // throws StoreError
+    ~CachedStatement();
+    CachedStatement(const CachedStatement&) = delete;
+    CachedStatement& operator=(const CachedStatement&) = delete;
+
+    Statement* operator->() { return stmt_; }
+    Statement& operator*() { return *stmt_; }
+
+private:
+    std::unique_ptr<Statement> own_;
+    Statement* stmt_ = nullptr;
 };
 
 // A write transaction started as IMMEDIATE, so that a file locked by another

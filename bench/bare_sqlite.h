@@ -1,0 +1,55 @@
+#pragma once
+
+// The floor the store is measured against: the same statements through the
+// bare SQLite C API, prepared once, with values bound straight from UTF-8
+// buffers and nothing converted.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+struct BareNote
+{
+    std::string date, observer, emotion, growth, learning, mood_low, mood_high;
+    bool has_photo = false;
+    std::vector<char> photo;
+};
+
+class BareDiary
+{
+public:
+    // Opened as the store opens its file. Throws std::runtime_error.
+    explicit BareDiary(const std::string& path);
+    ~BareDiary();
+    BareDiary(const BareDiary&) = delete;
+    BareDiary& operator=(const BareDiary&) = delete;
+
+    // The store's upsert in one IMMEDIATE transaction, committed.
+    void save(std::int64_t user_id, const BareNote& note);
+    bool load(std::int64_t user_id, const std::string& date, BareNote& out);
+    std::vector<std::string> dates(std::int64_t user_id);
+
+    using Counts = std::vector<std::pair<std::string, int>>;
+    // Counts of the two mood columns over [from, to), or over every note when
+    // both are empty, in order of first appearance by date.
+    std::pair<Counts, Counts> mood_counts(std::int64_t user_id, const std::string& from,
+                                          const std::string& to);
+
+private:
+    sqlite3_stmt* prepare(const char* sql);
+    void step_done(sqlite3_stmt* stmt);
+    [[noreturn]] void fail(const char* what);
+
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+    sqlite3_stmt* dates_ = nullptr;
+    sqlite3_stmt* moods_all_ = nullptr;
+    sqlite3_stmt* moods_range_ = nullptr;
+};

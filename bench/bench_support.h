@@ -1,0 +1,109 @@
+#pragma once
+
+#include "sample_diary.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+// A goal on the ratio ours / baseline: at most `limit` for costs (time,
+// bytes, memory), at least `limit` for rates (pages per second).
+struct Goal
+{
+    double limit = 1.0;
+    bool at_most = true;
+
+    static Goal most(double limit) { return {limit, true}; }
+    static Goal least(double limit) { return {limit, false}; }
+    QString text() const;
+    bool met(double ratio) const { return at_most ? ratio <= limit : ratio >= limit; }
+};
+
+// One printed line: `case ours baseline ratio goal verdict`.
+struct CaseLine
+{
+    QString name;
+    QString ours;
+    QString baseline;
+    double ratio = 0;
+    Goal goal;
+    // Conditions of the goal besides the ratio (an equal-looking image, a
+    // size bound); the line is missed when one of them fails.
+    bool side_conditions_met = true;
+    // Details for people, printed on standard error.
+    QString detail;
+};
+
+QString format_ms(double ms);
+QString format_bytes(double bytes);
+
+// Settings shared by all cases, and the generated diaries they work on.
+class BenchContext
+{
+public:
+    BenchContext(bool quick, const QString& cache_dir);
+
+    bool quick() const { return quick_; }
+    // `full` repetitions in a full run, `quick` in the quick run.
+    int reps(int full, int quick) const { return quick_ ? quick : full; }
+    QString cache_dir() const { return cache_dir_; }
+    // A folder that lives as long as the run, for files the cases write.
+    QString scratch_path(const QString& name) const;
+
+    // The decade-long family diary with photos on most days (a year in the
+    // quick run). It ends on a fixed day, so that the cached file stays valid.
+    SampleDiaryPlan large_plan() const;
+    // The path of a generated diary, written on first use and kept in the
+    // cache folder for later runs.
+    QString diary(const SampleDiaryPlan& plan);
+
+private:
+    bool quick_;
+    QString cache_dir_;
+    QTemporaryDir scratch_;
+};
+
+using CaseRunner = std::function<QList<CaseLine>(BenchContext&)>;
+
+struct BenchCase
+{
+    QString name; // what --only selects
+    CaseRunner run;
+};
+
+// The cases of each area, in the order they are printed. Another area adds
+// its own function here and to the list in bench_main.cpp.
+QList<BenchCase> store_cases();
+QList<BenchCase> start_cases();
+QList<BenchCase> photo_cases();
+
+// Timing of operations run alternately in batches, so that drift of a shared
+// machine hits both sides alike. Each call is timed alone; the figure is the
+// median. `ours(i)` and `base(i)` get the operation's index within its batch.
+struct Comparison
+{
+    double ours_ms = 0;
+    double base_ms = 0;
+    double ratio() const { return base_ms > 0 ? ours_ms / base_ms : 0; }
+};
+Comparison compare_alternating(int rounds, int per_round, const std::function<void(int)>& ours,
+                               const std::function<void(int)>& base);
+double median(std::vector<double> values);
+
+CaseLine time_line(const QString& name, const Comparison& c, Goal goal);
+
+// Thrown by a case when what it measured came out wrong (not merely slow).
+class BenchFailure : public std::runtime_error
+{
+public:
+    explicit BenchFailure(const QString& what)
+        : std::runtime_error(what.toStdString())
+    {
+    }
+};

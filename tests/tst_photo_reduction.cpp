@@ -1,0 +1,191 @@
+#include "photo_processing.h"
+#include "sqlite_fixture.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+// A photo-like picture: soft light and round shapes everywhere (so a wrong
+// scaling shows) and a red band along its left edge (so a wrong turn shows).
+QImage test_picture(const QSize& size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor(30, 90, 200));
+    g.setColorAt(1, QColor(240, 230, 120));
+    p.fillRect(img.rect(), g);
+    p.setPen(Qt::NoPen);
+    const QColor colours[] = {Qt::darkGreen, Qt::white, QColor(120, 60, 20), Qt::cyan};
+    for (int i = 0; i < 12; ++i) {
+        const QPointF c(size.width() * (0.2 + 0.07 * i), size.height() * (0.15 + 0.06 * i));
+        const double r = qMin(size.width(), size.height()) * (0.08 + 0.01 * (i % 4));
+        QRadialGradient blob(c, r);
+        blob.setColorAt(0, colours[i % 4]);
+        blob.setColorAt(1, QColor(0, 0, 0, 0));
+        p.setBrush(blob);
+        p.drawEllipse(c, r, r);
+    }
+    p.fillRect(QRect(0, 0, size.width() / 8, size.height()), Qt::red);
+    return img;
+}
+
+QByteArray jpeg_bytes(const QImage& img)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+// The EXIF block a phone writes: one IFD entry, Orientation (0x0112).
+QByteArray with_orientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
+    tiff += QByteArray("\0\x01", 2);
+    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);
+    tiff += char(0);
+    tiff += char(orientation);
+    tiff += QByteArray(2, 0);
+    tiff += QByteArray(4, 0);
+    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
+    const int length = int(app1.size()) + 2;
+    QByteArray segment;
+    segment += char(0xFF);
+    segment += char(0xE1);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    return jpeg.left(2) + segment + app1 + jpeg.mid(2);
+}
+
+double psnr(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            const int dr = qRed(p[col]) - qRed(q[col]);
+            const int dg = qGreen(p[col]) - qGreen(q[col]);
+            const int db = qBlue(p[col]) - qBlue(q[col]);
+            sum += dr * dr + dg * dg + db * db;
+        }
+    }
+    const double mse = sum / (3.0 * x.width() * x.height());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+bool is_red(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+}
+
+} // namespace
+
+class TestPhotoReduction : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+
+    void storedSize_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("stored");
+
+        // JPEGs large enough to be decoded at a half, a quarter or an eighth.
+        QTest::newRow("camera 4:3") << QByteArray("JPEG") << QSize(4000, 3000) << 1 << QSize(1024, 768);
+        QTest::newRow("portrait") << QByteArray("JPEG") << QSize(1800, 2400) << 1 << QSize(768, 1024);
+        QTest::newRow("halves to the limit") << QByteArray("JPEG") << QSize(2048, 2048) << 1 << QSize(1024, 1024);
+        QTest::newRow("odd sides") << QByteArray("JPEG") << QSize(2049, 2047) << 1 << QSize(1024, 1023);
+        // Rounded from the full size, as the plain path rounds: the half-size
+        // decode (1025 × 768) alone would give 1024 × 767.
+        QTest::newRow("rounded as from full size") << QByteArray("JPEG") << QSize(2051, 1536) << 1 << QSize(1024, 766);
+        QTest::newRow("rounded and turned") << QByteArray("JPEG") << QSize(2051, 1536) << 6 << QSize(766, 1024);
+        QTest::newRow("long strip") << QByteArray("JPEG") << QSize(4100, 100) << 1 << QSize(1024, 24);
+        QTest::newRow("phone held upright") << QByteArray("JPEG") << QSize(2400, 1800) << 6 << QSize(768, 1024);
+        QTest::newRow("phone held the other way") << QByteArray("JPEG") << QSize(2400, 1800) << 8 << QSize(768, 1024);
+        QTest::newRow("upside down") << QByteArray("JPEG") << QSize(2400, 1800) << 3 << QSize(1024, 768);
+        // Too small for a reduced decode, or not JPEG at all.
+        QTest::newRow("one pixel too wide") << QByteArray("JPEG") << QSize(1025, 100) << 1 << QSize(1024, 99);
+        QTest::newRow("png one pixel too wide") << QByteArray("PNG") << QSize(1025, 100) << 1 << QSize(1024, 99);
+        QTest::newRow("exact limit") << QByteArray("PNG") << QSize(1024, 1024) << 1 << QSize(1024, 1024);
+        QTest::newRow("small kept") << QByteArray("JPEG") << QSize(800, 600) << 1 << QSize(800, 600);
+        QTest::newRow("bmp") << QByteArray("BMP") << QSize(1600, 1200) << 1 << QSize(1024, 768);
+    }
+
+    void storedSize()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, source);
+        QFETCH(int, orientation);
+        QFETCH(QSize, stored);
+
+        const QImage picture = test_picture(source);
+        const QString path = dir.filePath(QStringLiteral("source.") + QString::fromLatin1(format).toLower());
+        if (format == "JPEG") {
+            write_file(path, orientation == 1 ? jpeg_bytes(picture) : with_orientation(jpeg_bytes(picture), orientation));
+        } else {
+            QVERIFY(picture.save(path, format.constData()));
+        }
+
+        const std::optional<ProcessedPhoto> photo = read_photo(path);
+        QVERIFY(photo);
+        QCOMPARE(photo->image.size(), stored);
+
+        // What is stored is PNG, and decodes to exactly the picture shown.
+        QVERIFY(photo->png_bytes.startsWith("\x89PNG"));
+        const QImage decoded = QImage::fromData(photo->png_bytes, "PNG");
+        QCOMPARE(decoded.convertToFormat(QImage::Format_RGB32), photo->image.convertToFormat(QImage::Format_RGB32));
+
+        // The same picture as decoding every pixel and scaling once, turned
+        // the same way: the red band ends up where the EXIF turn puts it.
+        QImageReader full_reader(path);
+        full_reader.setAutoTransform(true);
+        const QImage full = full_reader.read();
+        const QImage plain = full.size() == stored
+                                 ? full
+                                 : full.scaled(stored, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QVERIFY2(psnr(photo->image, plain) > 40.0, qPrintable(QString::number(psnr(photo->image, plain))));
+        const QImage& img = photo->image;
+        const QPoint band_probe = orientation == 6   ? QPoint(img.width() / 2, 1)
+                                  : orientation == 8 ? QPoint(img.width() / 2, img.height() - 2)
+                                  : orientation == 3 ? QPoint(img.width() - 2, img.height() / 2)
+                                                     : QPoint(1, img.height() / 2);
+        QVERIFY(is_red(img.pixel(band_probe)));
+        QVERIFY(!is_red(img.pixel(img.width() / 2, img.height() / 2)));
+    }
+
+    void notAnImageIsRefused()
+    {
+        const QString path = dir.filePath(QStringLiteral("fake.jpg"));
+        write_file(path, QByteArray("이건 사진이 아닙니다").repeated(100));
+        QVERIFY(!read_photo(path));
+    }
+
+    void imageInMemoryIsReducedLikeAFile()
+    {
+        const ProcessedPhoto photo = photo_from_image(test_picture(QSize(2000, 1000)));
+        QCOMPARE(photo.image.size(), QSize(1024, 512));
+        QCOMPARE(QImage::fromData(photo.png_bytes, "PNG").size(), QSize(1024, 512));
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+QTEST_GUILESS_MAIN(TestPhotoReduction)
+#include "tst_photo_reduction.moc"

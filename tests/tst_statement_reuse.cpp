@@ -1,0 +1,207 @@
+#include "database_manager.h"
+#include "sqlite_fixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QStringList NO_MOODS;
+
+bool save_plain(DatabaseManager& db, qint64 user, const QString& date, const QString& observer,
+                const QString& emotion)
+{
+    return db.save_note(user, date, observer, emotion, QString(), QString(), NO_MOODS, NO_MOODS, std::nullopt);
+}
+
+// Operations that read and leave; none may leave the file locked.
+enum class Reader { LoadFound, LoadMissing, Dates, Users, Observers, StoppedEarly, Count, Statistics, Save };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reader)
+
+class TestStatementReuse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+
+    void failedSaveLeavesTheStatementUsable()
+    {
+        const QString path = dir.filePath("refuse.db");
+        DatabaseManager db(path);
+        const qint64 user = *db.add_user("아이");
+        QVERIFY(save_plain(db, user, "2025-01-01", "엄마", "first"));
+        QVERIFY(RawDb(path).exec("CREATE TRIGGER refuse BEFORE UPDATE ON notes WHEN NEW.observer_name = '거부' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+
+        QVERIFY(!save_plain(db, user, "2025-01-01", "거부", "lost"));
+        QCOMPARE(db.load_note(user, "2025-01-01")->emotion, QString("first"));
+        QVERIFY(save_plain(db, user, "2025-01-01", "아빠", "second"));
+        QVERIFY(save_plain(db, user, "2025-01-02", "아빠", "third"));
+
+        const auto rows = RawDb(path).rows("SELECT date, observer_name, emotion_text FROM notes ORDER BY date");
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0], (QVariantList{"2025-01-01", "아빠", "second"}));
+        QCOMPARE(rows[1], (QVariantList{"2025-01-02", "아빠", "third"}));
+    }
+
+    void readersLeaveNoLock_data()
+    {
+        QTest::addColumn<Reader>("reader");
+        QTest::newRow("load, found") << Reader::LoadFound;
+        QTest::newRow("load, missing") << Reader::LoadMissing;
+        QTest::newRow("dates") << Reader::Dates;
+        QTest::newRow("users") << Reader::Users;
+        QTest::newRow("observers") << Reader::Observers;
+        QTest::newRow("notes, stopped after the first") << Reader::StoppedEarly;
+        QTest::newRow("count") << Reader::Count;
+        QTest::newRow("statistics") << Reader::Statistics;
+        QTest::newRow("save") << Reader::Save;
+    }
+
+    void readersLeaveNoLock()
+    {
+        QFETCH(Reader, reader);
+        const QString path = dir.filePath(QStringLiteral("lock-%1.db").arg(QTest::currentDataTag()));
+        DatabaseManager db(path);
+        const qint64 user = *db.add_user("아이");
+        db.add_observer("엄마");
+        QVERIFY(save_plain(db, user, "2025-01-01", "엄마", "a"));
+        QVERIFY(save_plain(db, user, "2025-01-02", "엄마", "b"));
+
+        // Twice, so that the second run uses the statement kept from the first.
+        for (int i = 0; i < 2; ++i) {
+            switch (reader) {
+            case Reader::LoadFound:
+                QVERIFY(db.load_note(user, "2025-01-01"));
+                break;
+            case Reader::LoadMissing:
+                QVERIFY(!db.load_note(user, "2030-01-01"));
+                break;
+            case Reader::Dates:
+                QCOMPARE(db.get_dates_with_notes(user).size(), 2);
+                break;
+            case Reader::Users:
+                QCOMPARE(db.get_users().size(), 1 + i);
+                break;
+            case Reader::Observers:
+                QCOMPARE(db.get_observers().size(), 1);
+                break;
+            case Reader::StoppedEarly:
+                db.for_each_filtered_note(user, "all", 0, 0, QString(), [](const NoteRow&) { return false; });
+                break;
+            case Reader::Count:
+                QCOMPARE(db.count_filtered_notes(user, "all", 0, 0, QString()), 2);
+                break;
+            case Reader::Statistics:
+                db.get_mood_statistics_filtered(user, "all", 0, 0, QString());
+                break;
+            case Reader::Save:
+                QVERIFY(save_plain(db, user, "2025-01-03", "엄마", "c"));
+                break;
+            }
+            // Another program writes at once, without waiting: it could not
+            // while any statement of ours still held the file.
+            RawDb other(path);
+            QVERIFY(other.exec(QStringLiteral("INSERT INTO users (name) VALUES ('다른 %1')").arg(i).toUtf8().constData()));
+        }
+    }
+
+    void nestedQueriesOfTheSameKind()
+    {
+        DatabaseManager db(dir.filePath("nested.db"));
+        const qint64 user = *db.add_user("아이");
+        const QStringList dates = {"2025-03-01", "2025-03-02", "2025-03-03"};
+        for (const QString& date : dates)
+            QVERIFY(save_plain(db, user, date, "엄마", date));
+
+        QStringList outer;
+        int inner_rows = 0;
+        db.for_each_filtered_note(user, "all", 0, 0, QString(), [&](const NoteRow& row) {
+            outer << row.at(2).toString();
+            // The same query again while the first is still being read.
+            db.for_each_filtered_note(user, "all", 0, 0, QString(), [&](const NoteRow&) {
+                ++inner_rows;
+                return true;
+            });
+            const std::optional<NoteData> note = db.load_note(user, row.at(2).toString());
+            return note && note->emotion == row.at(2).toString();
+        });
+        QCOMPARE(outer, dates);
+        QCOMPARE(inner_rows, 9);
+    }
+
+    void switchingDiariesLeavesStatementsBehind()
+    {
+        const QString a = dir.filePath("a.db");
+        const QString b = dir.filePath("b.db");
+        DatabaseManager db(a);
+        const qint64 user = *db.add_user("아이");
+        QVERIFY(save_plain(db, user, "2025-05-05", "엄마", "in a"));
+        QVERIFY(db.load_note(user, "2025-05-05"));
+
+        db.switch_database(b);
+        QVERIFY(!db.load_note(user, "2025-05-05"));
+        QCOMPARE(*db.add_user("아이"), user);
+        QVERIFY(save_plain(db, user, "2025-05-05", "아빠", "in b"));
+        QCOMPARE(db.get_dates_with_notes(user), QStringList{"2025-05-05"});
+
+        QCOMPARE(RawDb(a).rows("SELECT emotion_text FROM notes"), (QList<QVariantList>{{"in a"}}));
+        QCOMPARE(RawDb(b).rows("SELECT emotion_text FROM notes"), (QList<QVariantList>{{"in b"}}));
+        db.switch_database(a);
+        QCOMPARE(db.load_note(user, "2025-05-05")->emotion, QString("in a"));
+    }
+
+    void datesKeepTheirExactText_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::newRow("date") << QString("2025-01-01");
+        QTest::newRow("accented") << QString("2025-01-0é");
+        QTest::newRow("korean") << QString("2025년 1월 1일");
+        QTest::newRow("emoji") << QString("🎂 2025-01-01");
+        QTest::newRow("empty") << QString("");
+    }
+
+    void datesKeepTheirExactText()
+    {
+        QFETCH(QString, date);
+        DatabaseManager db(dir.filePath(QStringLiteral("dates-%1.db").arg(QTest::currentDataTag())));
+        const qint64 user = *db.add_user("아이");
+        QVERIFY(save_plain(db, user, date, "엄마", "x"));
+        QCOMPARE(db.get_dates_with_notes(user), QStringList{date});
+        QCOMPARE(db.load_note(user, date)->date, date);
+    }
+
+    void tallyCountsLikeTheTexts_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("stored");
+        QTest::newRow("words in order of first meeting")
+            << QList<QByteArray>{"슬픈,피곤한", "피곤한", "", "기쁜,슬픈"};
+        QTest::newRow("empty segments") << QList<QByteArray>{",,", "a,", ",b", ","};
+        QTest::newRow("prefix words") << QList<QByteArray>{"기쁜", "기", "기쁜한", "기"};
+        // Two different broken byte sequences decode to the same replacement
+        // character: one word, counted where it was first met.
+        QTest::newRow("broken bytes") << QList<QByteArray>{"\xff,a", "a,\xfe", "\xff"};
+    }
+
+    void tallyCountsLikeTheTexts()
+    {
+        QFETCH(QList<QByteArray>, stored);
+        MoodCounts expected;
+        MoodTally tally;
+        for (const QByteArray& text : stored) {
+            count_moods(expected, QString::fromUtf8(text));
+            tally.add(text);
+        }
+        QCOMPARE(tally.counts(), expected);
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
+QTEST_GUILESS_MAIN(TestStatementReuse)
+#include "tst_statement_reuse.moc"
