@@ -493,23 +493,34 @@ void DoranDiaryApp::save_data()
         ask::critical(this, QStringLiteral("에러"), QStringLiteral("저장 중 문제가 발생했습니다."));
 }
 
-void DoranDiaryApp::add_new_user()
+std::optional<QString> DoranDiaryApp::ask_new_name(const QString& title, const QString& label,
+                                                  const QString& failure,
+                                                  std::optional<qint64> (DatabaseManager::*add)(const QString&))
 {
-    const std::optional<QString> name = Prompts::current().get_text(
-        this, QStringLiteral("사용자 추가"), QStringLiteral("노트 사용자 이름을 입력하세요:"));
+    const std::optional<QString> name = Prompts::current().get_text(this, title, label);
     if (!name || name->isEmpty())
-        return;
+        return std::nullopt;
     std::optional<qint64> id;
     try {
-        id = db.add_user(*name);
+        id = (db.*add)(*name);
     } catch (const StoreError& e) {
-        ask::critical(this, QStringLiteral("오류"), QStringLiteral("사용자 추가 실패: %1").arg(e.message()));
-        return;
+        ask::critical(this, QStringLiteral("오류"), failure.arg(e.message()));
+        return std::nullopt;
     }
     if (!id) {
         ask::warning(this, QStringLiteral("오류"), QStringLiteral("이미 존재하는 이름입니다."));
-        return;
+        return std::nullopt;
     }
+    return name;
+}
+
+void DoranDiaryApp::add_new_user()
+{
+    const std::optional<QString> name =
+        ask_new_name(QStringLiteral("사용자 추가"), QStringLiteral("노트 사용자 이름을 입력하세요:"),
+                     QStringLiteral("사용자 추가 실패: %1"), &DatabaseManager::add_user);
+    if (!name)
+        return;
     load_lists();
     const int index = user_combo->findText(*name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
@@ -518,21 +529,11 @@ void DoranDiaryApp::add_new_user()
 
 void DoranDiaryApp::add_new_observer()
 {
-    const std::optional<QString> name = Prompts::current().get_text(
-        this, QStringLiteral("관찰자 추가"), QStringLiteral("감정 관찰자 이름을 입력하세요:"));
-    if (!name || name->isEmpty())
+    const std::optional<QString> name =
+        ask_new_name(QStringLiteral("관찰자 추가"), QStringLiteral("감정 관찰자 이름을 입력하세요:"),
+                     QStringLiteral("관찰자 추가 실패: %1"), &DatabaseManager::add_observer);
+    if (!name)
         return;
-    std::optional<qint64> id;
-    try {
-        id = db.add_observer(*name);
-    } catch (const StoreError& e) {
-        ask::critical(this, QStringLiteral("오류"), QStringLiteral("관찰자 추가 실패: %1").arg(e.message()));
-        return;
-    }
-    if (!id) {
-        ask::warning(this, QStringLiteral("오류"), QStringLiteral("이미 존재하는 이름입니다."));
-        return;
-    }
     observer_combo->addItem(*name);
     observer_combo->setCurrentIndex(observer_combo->count() - 1);
 }

@@ -94,6 +94,12 @@ public:
 
 private:
     void init_ui();
+    // Asks for a name and adds it with `add`; the name when it was added.
+    std::optional<QString> ask_new_name(const QString& title, const QString& label,
+                                        const QString& failure,
+                                        std::optional<qint64> (DatabaseManager::*add)(const QString&));
+    // Checks that a user is selected and asks for a period mode.
+    std::optional<QString> choose_period(const QString& title);
     void create_menu_bar();
     QLayout* create_top_bar();
     QLayout* create_title_row();

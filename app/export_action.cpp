@@ -83,20 +83,14 @@ void set_export_progress_observer(std::function<void(QProgressDialog&)> observer
 
 void DoranDiaryApp::export_pdf()
 {
-    // Id 0 never comes from this program; only another tool could write it.
-    if (!current_user_id || *current_user_id == 0) {
-        ask::warning(this, QStringLiteral("알림"), QStringLiteral("사용자를 먼저 선택해주세요."));
+    const std::optional<QString> mode = choose_period(QStringLiteral("PDF 내보내기 설정"));
+    if (!mode)
         return;
-    }
-
     const QDate date = hidden_date->date();
-    PeriodSelectionDialog dialog(date, this, QStringLiteral("PDF 내보내기 설정"));
-    if (Prompts::current().exec_dialog(dialog) != QDialog::Accepted)
-        return;
 
     PdfExportJob job;
     job.user_id = *current_user_id;
-    job.mode = dialog.selected_mode;
+    job.mode = *mode;
     job.year = date.year();
     job.month = date.month();
     job.date_text = date.toString(QStringLiteral("yyyy-MM-dd"));

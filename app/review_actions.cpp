@@ -49,18 +49,26 @@ void DoranDiaryApp::open_calendar_popup()
     }
 }
 
-void DoranDiaryApp::show_statistics()
+std::optional<QString> DoranDiaryApp::choose_period(const QString& title)
 {
     // Id 0 belongs to no user this program made: only another tool writes it.
     if (!current_user_id || *current_user_id == 0) {
         ask::warning(this, QStringLiteral("알림"), QStringLiteral("사용자를 먼저 선택해주세요."));
-        return;
+        return std::nullopt;
     }
-    const QDate date = hidden_date->date();
-    PeriodSelectionDialog period(date, this, QStringLiteral("통계 기간 선택"));
+    PeriodSelectionDialog period(hidden_date->date(), this, title);
     if (Prompts::current().exec_dialog(period) != QDialog::Accepted)
+        return std::nullopt;
+    return period.selected_mode;
+}
+
+void DoranDiaryApp::show_statistics()
+{
+    const std::optional<QString> chosen = choose_period(QStringLiteral("통계 기간 선택"));
+    if (!chosen)
         return;
-    const QString mode = period.selected_mode;
+    const QString mode = *chosen;
+    const QDate date = hidden_date->date();
 
     QPair<MoodCounts, MoodCounts> stats;
     try {
