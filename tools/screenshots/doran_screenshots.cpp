@@ -1,0 +1,360 @@
+// doran-screenshots: the pictures of docs/, taken from a diary through the
+// program's own window and operations, as they would look on one fixed day.
+// tools/make_screenshots.sh runs it on a generated sample diary.
+#include "calendar_dialog.h"
+#include "doran_diary_app.h"
+#include "korean_font.h"
+#include "period_selection_dialog.h"
+#include "prompts.h"
+#include "statistics_dialog.h"
+#include "store_error.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+// Looks further back than this for a day worth showing would mean the diary
+// was not made for pictures.
+constexpr int DAYS_TO_SEARCH = 366;
+// A statistics box with fewer words shows too little of the ranking.
+constexpr int RANKED_WORDS_WANTED = 5;
+
+const QString MAIN_WINDOW_FILE = QStringLiteral("main-window.png");
+const QString CALENDAR_FILE = QStringLiteral("calendar.png");
+const QString STATISTICS_FILE = QStringLiteral("statistics.png");
+const QString PDF_FILE = QStringLiteral("pdf-page.pdf");
+
+class ShotFailed : public std::runtime_error
+{
+public:
+    explicit ShotFailed(const QString& message)
+        : std::runtime_error(message.toStdString())
+        , message_(message)
+    {
+    }
+    QString message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+void print(FILE* to, const QString& text)
+{
+    std::fprintf(to, "%s\n", text.toUtf8().constData());
+    std::fflush(to);
+}
+
+// What the pictures must not depend on: the desktop the command happens to
+// be run from, its scaling, style and fonts' resolution.
+void pin_display_environment()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+                             "QT_FONT_DPI", "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME"})
+        qunsetenv(name);
+}
+
+// Lets every pending layout, polish and paint happen before a grab.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+void save_grab(QWidget& widget, const QString& path)
+{
+    settle();
+    QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    image.setDevicePixelRatio(1.0);
+    // No text chunks or resolution that could differ between runs.
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    if (!image.save(path, "PNG"))
+        throw ShotFailed(QStringLiteral("그림을 저장하지 못했습니다: %1").arg(path));
+    print(stdout, QStringLiteral("%1 (%2 × %3)").arg(path).arg(image.width()).arg(image.height()));
+}
+
+// Answers the program's modal questions the way a person taking the pictures
+// would, and turns every dialog run into a picture instead of a modal loop.
+class ShotPrompts : public Prompts
+{
+public:
+    // Runs instead of the next dialog's modal loop; gives its result code.
+    std::function<int(QDialog&)> on_dialog;
+    QString save_answer;
+    QStringList messages;
+
+    void message(QWidget*, Icon, const QString& title, const QString& text) override
+    {
+        messages << QStringLiteral("%1: %2").arg(title, text);
+    }
+    std::optional<QString> get_text(QWidget*, const QString& title, const QString&) override
+    {
+        unexpected(title);
+        return std::nullopt;
+    }
+    QString open_file_name(QWidget*, const QString& title, const QString&, const QString&) override
+    {
+        unexpected(title);
+        return {};
+    }
+    QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return save_answer;
+    }
+    int exec_dialog(QDialog& dialog) override
+    {
+        if (!on_dialog) {
+            unexpected(dialog.windowTitle());
+            return QDialog::Rejected;
+        }
+        return on_dialog(dialog);
+    }
+    QAction* exec_menu(QMenu&, const QPoint&) override
+    {
+        unexpected(QStringLiteral("메뉴"));
+        return nullptr;
+    }
+
+    // Everything the program said since the last call.
+    QStringList take_messages()
+    {
+        QStringList said;
+        said.swap(messages);
+        return said;
+    }
+
+private:
+    void unexpected(const QString& what) { messages << QStringLiteral("뜻밖의 질문: %1").arg(what); }
+};
+
+ShotPrompts& prompts()
+{
+    static ShotPrompts* installed = [] {
+        auto owned = std::make_unique<ShotPrompts>();
+        ShotPrompts* raw = owned.get();
+        Prompts::install(std::move(owned));
+        return raw;
+    }();
+    return *installed;
+}
+
+void expect_silence(const QString& step)
+{
+    const QStringList said = prompts().take_messages();
+    if (!said.isEmpty())
+        throw ShotFailed(QStringLiteral("%1: %2").arg(step, said.join(QStringLiteral(" / "))));
+}
+
+// The period dialog answered with one of its choices, as a click on it and
+// on "확인" would.
+int choose_period(QDialog& dialog, QRadioButton* PeriodSelectionDialog::*choice)
+{
+    auto* period = qobject_cast<PeriodSelectionDialog*>(&dialog);
+    if (!period)
+        throw ShotFailed(QStringLiteral("기간 선택 대신 다른 창이 열렸습니다: %1").arg(dialog.windowTitle()));
+    (period->*choice)->setChecked(true);
+    period->on_accept();
+    return period->result();
+}
+
+template <typename Dialog>
+Dialog& expect_dialog(QDialog& dialog, const QString& wanted)
+{
+    auto* typed = qobject_cast<Dialog*>(&dialog);
+    if (!typed)
+        throw ShotFailed(QStringLiteral("%1 대신 다른 창이 열렸습니다: %2").arg(wanted, dialog.windowTitle()));
+    return *typed;
+}
+
+bool good_for_pictures(const NoteData& note)
+{
+    return note.photo_data && !note.photo_data->isEmpty() && !note.mood_low.isEmpty()
+           && !note.mood_high.isEmpty();
+}
+
+// The latest day up to `last` on which the first user's note has a photo and
+// words in both mood frames.
+QDate day_to_show(DoranDiaryApp& window, const QDate& last)
+{
+    if (!window.current_user_id)
+        throw ShotFailed(QStringLiteral("일기에 사용자가 없습니다."));
+    for (int back = 0; back < DAYS_TO_SEARCH; ++back) {
+        const QDate day = last.addDays(-back);
+        const std::optional<NoteData> note =
+            window.db.load_note(*window.current_user_id, day.toString(QStringLiteral("yyyy-MM-dd")));
+        if (note && good_for_pictures(*note))
+            return day;
+    }
+    throw ShotFailed(QStringLiteral("%1 이전 %2일 동안 사진과 두 가지 감정 단어가 모두 있는 기록이 없습니다.")
+                         .arg(last.toString(QStringLiteral("yyyy-MM-dd")))
+                         .arg(DAYS_TO_SEARCH));
+}
+
+void shoot_main_window(DoranDiaryApp& window, const QDate& day, const QDir& out)
+{
+    window.hidden_date->setDate(day);
+    window.update_date_btn_text();
+    window.load_data();
+    expect_silence(QStringLiteral("기록 불러오기"));
+    window.show();
+    settle();
+    // A focused editor or button would wear its focus frame in the picture.
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    save_grab(window, out.filePath(MAIN_WINDOW_FILE));
+}
+
+void shoot_calendar(DoranDiaryApp& window, const QDate& day, const QDir& out)
+{
+    bool shot = false;
+    prompts().on_dialog = [&](QDialog& dialog) {
+        auto& calendar = expect_dialog<CalendarDialog>(dialog, QStringLiteral("달력"));
+        // The calendar opens on today's month with today selected; here
+        // "today" is the day of the pictures.
+        calendar.calendar->setSelectedDate(day);
+        calendar.calendar->setCurrentPage(day.year(), day.month());
+        calendar.show();
+        save_grab(calendar, out.filePath(CALENDAR_FILE));
+        calendar.hide();
+        shot = true;
+        return int(QDialog::Rejected);
+    };
+    window.open_calendar_popup();
+    prompts().on_dialog = nullptr;
+    expect_silence(QStringLiteral("달력"));
+    if (!shot)
+        throw ShotFailed(QStringLiteral("달력이 열리지 않았습니다."));
+}
+
+int ranked_rows(const QGroupBox& box)
+{
+    int rows = 0;
+    for (const QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text().endsWith(QStringLiteral("회")))
+            ++rows;
+    }
+    return rows;
+}
+
+void shoot_statistics(DoranDiaryApp& window, const QDir& out)
+{
+    bool shot = false;
+    prompts().on_dialog = [&](QDialog& dialog) {
+        if (qobject_cast<PeriodSelectionDialog*>(&dialog))
+            return choose_period(dialog, &PeriodSelectionDialog::r_month);
+        auto& stats = expect_dialog<StatisticsDialog>(dialog, QStringLiteral("감정 통계"));
+        const QList<QGroupBox*> boxes = stats.findChildren<QGroupBox*>();
+        for (const QGroupBox* box : boxes) {
+            const int rows = ranked_rows(*box);
+            if (rows < RANKED_WORDS_WANTED)
+                throw ShotFailed(QStringLiteral("이 달의 '%1'에는 감정 단어가 %2개뿐입니다 (%3개 이상 필요).")
+                                     .arg(box->title())
+                                     .arg(rows)
+                                     .arg(RANKED_WORDS_WANTED));
+        }
+        stats.show();
+        save_grab(stats, out.filePath(STATISTICS_FILE));
+        stats.hide();
+        shot = true;
+        return int(QDialog::Accepted);
+    };
+    window.show_statistics();
+    prompts().on_dialog = nullptr;
+    expect_silence(QStringLiteral("감정 통계"));
+    if (!shot)
+        throw ShotFailed(QStringLiteral("감정 통계가 열리지 않았습니다."));
+}
+
+void export_page(DoranDiaryApp& window, const QDir& out)
+{
+    const QString path = out.filePath(PDF_FILE);
+    prompts().on_dialog = [](QDialog& dialog) { return choose_period(dialog, &PeriodSelectionDialog::r_date); };
+    prompts().save_answer = path;
+    window.export_pdf();
+    prompts().on_dialog = nullptr;
+    prompts().save_answer.clear();
+
+    const QStringList said = prompts().take_messages();
+    if (said.size() != 1 || !said.first().startsWith(QStringLiteral("완료: 총 1개의 기록")))
+        throw ShotFailed(QStringLiteral("PDF 내보내기: %1").arg(said.join(QStringLiteral(" / "))));
+    print(stdout, path);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    pin_display_environment();
+    QApplication app(argc, argv);
+    install_korean_font_substitution();
+    app.setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "일기의 한 날을 골라 도란일기 화면을 그림으로 남깁니다: 기록이 있는 본창, 달력, "
+        "그 달의 감정 통계(%1, %2, %3)와 그 날 기록의 PDF(%4).")
+                                         .arg(MAIN_WINDOW_FILE, CALENDAR_FILE, STATISTICS_FILE, PDF_FILE));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("diary"), QStringLiteral("그림에 쓸 일기 파일 (바뀌지 않습니다)"));
+    const QCommandLineOption date_option(
+        {QStringLiteral("date")},
+        QStringLiteral("그림 속 오늘, yyyy-MM-dd. 첫 사용자의 기록 중 이 날 또는 그 전의 가장 가까운 날, "
+                       "사진과 두 가지 감정 단어가 모두 있는 날을 보여 줍니다."),
+        QStringLiteral("date"));
+    const QCommandLineOption out_option({QStringLiteral("out")}, QStringLiteral("그림을 쓸 폴더"),
+                                        QStringLiteral("folder"));
+    parser.addOptions({date_option, out_option});
+    parser.process(app);
+
+    const auto fail = [](const QString& message) {
+        print(stderr, QStringLiteral("doran-screenshots: %1").arg(message));
+        return 2;
+    };
+    const QStringList diaries = parser.positionalArguments();
+    if (diaries.size() != 1 || !parser.isSet(date_option) || !parser.isSet(out_option))
+        return fail(QStringLiteral("일기 파일 하나와 --date, --out 을 주세요. (--help 참고)"));
+    const QDate last = QDate::fromString(parser.value(date_option), QStringLiteral("yyyy-MM-dd"));
+    if (!last.isValid())
+        return fail(QStringLiteral("--date 값이 yyyy-MM-dd 형식의 날짜가 아닙니다: %1").arg(parser.value(date_option)));
+    // Opening a missing diary would quietly make an empty one.
+    const QFileInfo diary(diaries.first());
+    if (!diary.isFile())
+        return fail(QStringLiteral("일기 파일이 없습니다: %1").arg(diary.filePath()));
+    const QDir out(parser.value(out_option));
+    if (!out.exists() && !QDir().mkpath(out.path()))
+        return fail(QStringLiteral("폴더를 만들 수 없습니다: %1").arg(out.path()));
+
+    try {
+        prompts();
+        DoranDiaryApp window(diary.absoluteFilePath());
+        expect_silence(QStringLiteral("일기 열기"));
+        const QDate day = day_to_show(window, last);
+        shoot_main_window(window, day, out);
+        shoot_calendar(window, day, out);
+        shoot_statistics(window, out);
+        export_page(window, out);
+        return 0;
+    } catch (const ShotFailed& e) {
+        return fail(e.message());
+    } catch (const StoreError& e) {
+        return fail(QStringLiteral("일기 파일 오류: %1").arg(e.message()));
+    }
+}
