@@ -46,8 +46,11 @@ void exercise(DatabaseManager& db)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const QString path = scratch_path();
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
+    const auto remove_scratch = [] {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(path + QLatin1String(suffix));
+    };
+    remove_scratch();
     {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -59,5 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         exercise(db);
     } catch (const StoreError&) {
     }
+    // Nothing is left behind in shared memory when the run ends.
+    remove_scratch();
     return 0;
 }
