@@ -16,7 +16,7 @@ namespace {
 QList<BenchCase> all_cases()
 {
     QList<BenchCase> cases;
-    cases << store_cases() << start_cases() << photo_cases();
+    cases << store_cases() << start_cases() << photo_cases() << export_cases();
     return cases;
 }
 
@@ -36,6 +36,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     install_korean_font_substitution();
     app.setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
+    if (is_export_child(app.arguments()))
+        return export_child_main(app.arguments());
 
     const QList<BenchCase> cases = all_cases();
     QStringList names;

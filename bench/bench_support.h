@@ -82,6 +82,12 @@ struct BenchCase
 QList<BenchCase> store_cases();
 QList<BenchCase> start_cases();
 QList<BenchCase> photo_cases();
+QList<BenchCase> export_cases();
+
+// The export-memory case measures each export in a fresh process of this
+// program, started with a command that --help does not list.
+bool is_export_child(const QStringList& arguments);
+int export_child_main(const QStringList& arguments);
 
 // Timing of operations run alternately in batches, so that drift of a shared
 // machine hits both sides alike. Each call is timed alone; the figure is the

@@ -4,7 +4,6 @@
 #include "database_manager.h"
 #include "pdf_report_widget.h"
 
-#include <QBuffer>
 #include <QCache>
 #include <QDate>
 #include <QImage>
@@ -23,36 +22,6 @@
 namespace {
 
 constexpr int PRINT_DPI = 300;
-
-// Keeps the screen-sized photo off the page while it is printed, leaving its
-// place as it is; the photo is then printed from its stored pixels, in an
-// encoding of its own.
-class PhotoLeftOut
-{
-public:
-    explicit PhotoLeftOut(QLabel* label)
-        : label_(label)
-        , shown_(label->pixmap())
-    {
-        if (shown_.isNull())
-            return;
-        QPixmap blank(shown_.size());
-        blank.setDevicePixelRatio(shown_.devicePixelRatio());
-        blank.fill(Qt::transparent);
-        label_->setPixmap(blank);
-    }
-    ~PhotoLeftOut()
-    {
-        if (!shown_.isNull())
-            label_->setPixmap(shown_);
-    }
-    PhotoLeftOut(const PhotoLeftOut&) = delete;
-    PhotoLeftOut& operator=(const PhotoLeftOut&) = delete;
-
-private:
-    QLabel* label_;
-    QPixmap shown_;
-};
 
 // Hands the PDF writer's bytes to the file and notices any that did not
 // arrive: a write cut short by a full disk is no error to the file device,
@@ -126,9 +95,11 @@ class PdfForwardingDevice : public QPaintDevice
 {
 public:
     // `out` is set up to take page coordinates; `scale` is print pixels per
-    // page pixel.
-    PdfForwardingDevice(QPainter& out, const QSize& page_size, qreal scale, ColourTextCache& cache)
-        : engine_(out, scale, cache)
+    // page pixel. The pixmap with the key `left_out` (the screen-sized photo)
+    // is not drawn: the photo is printed from its stored pixels instead.
+    PdfForwardingDevice(QPainter& out, const QSize& page_size, qreal scale, ColourTextCache& cache,
+                        qint64 left_out)
+        : engine_(out, scale, cache, left_out)
         , page_size_(page_size)
     {
     }
@@ -171,11 +142,12 @@ private:
     class Engine : public QPaintEngine
     {
     public:
-        Engine(QPainter& out, qreal scale, ColourTextCache& cache)
+        Engine(QPainter& out, qreal scale, ColourTextCache& cache, qint64 left_out)
             : QPaintEngine(QPaintEngine::AllFeatures)
             , out_(out)
             , scale_(scale)
             , cache_(cache)
+            , left_out_(left_out)
         {
         }
 
@@ -280,6 +252,8 @@ private:
         }
         void drawPixmap(const QRectF& rect, const QPixmap& pixmap, const QRectF& source) override
         {
+            if (left_out_ != 0 && pixmap.cacheKey() == left_out_)
+                return;
             prepare();
             out_.drawPixmap(rect, pixmap, source);
         }
@@ -427,6 +401,7 @@ private:
         QPainter& out_;
         qreal scale_;
         ColourTextCache& cache_;
+        qint64 left_out_;
         QTransform base_;
         QTransform transform_;
         QList<QPainterPath> clips_;
@@ -440,14 +415,20 @@ private:
 };
 
 // Photos compress far better as JPEG; drawings and screenshots stay smaller,
-// and crisper, without loss. The stored PNG stands in for the lossless size.
+// and crisper, without loss. How well the stored PNG compressed tells them
+// apart without encoding a trial JPEG (a fifth of a photo page's time): a
+// photo's PNG takes 4 to 15 bits a pixel, its JPEG 1 to 4; a drawing's PNG
+// 1.5 or fewer, about what its JPEG would. Below a couple of kilobytes JPEG's
+// own tables outweigh any picture.
 bool print_photo_lossless(const QImage& photo, const QByteArray& stored)
 {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPEG", 94);
-    return !stored.isEmpty() && stored.size() <= jpeg.size();
+    constexpr qint64 MAX_LOSSLESS_BITS_PER_16_PIXELS = 24;
+    constexpr qint64 ALWAYS_LOSSLESS_BYTES = 2048;
+    if (stored.isEmpty())
+        return false;
+    const qint64 pixels = qint64(photo.width()) * photo.height();
+    return stored.size() <= ALWAYS_LOSSLESS_BYTES
+           || qint64(stored.size()) * 8 * 16 <= pixels * MAX_LOSSLESS_BITS_PER_16_PIXELS;
 }
 
 QString period_text(const PdfExportJob& job)
@@ -493,8 +474,8 @@ void paint_page(QPainter& painter, PDFReportWidget& page, const QRect& target, C
     painter.scale(scale, scale);
 
     {
-        PhotoLeftOut left_out(page.t_photo);
-        PdfForwardingDevice device(painter, page.size(), scale, cache);
+        const QPixmap shown_photo = page.photo_image.isNull() ? QPixmap() : page.t_photo->pixmap();
+        PdfForwardingDevice device(painter, page.size(), scale, cache, shown_photo.cacheKey());
         QPainter forward(&device);
         page.render(&forward);
     }

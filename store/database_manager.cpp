@@ -131,13 +131,18 @@ void check_is_diary(Database& db)
     }
 }
 
-// Reads the pages that the window needs at once (both name lists and the
-// index by which notes are found), so that a damaged file is refused while
-// the previous diary is still open. Cheap: photos are not read.
+// Reads the pages that the window needs at once (both name lists, the root
+// of the index by which notes are found, the first row of notes), so that a
+// damaged file is refused while the previous diary is still open. Its cost
+// stays the same however large the diary grows: the lookup touches only the
+// index's path to one leaf, and no photo is read. Damage deeper in the file
+// is met where a note is read, and reported there.
 void check_readable(Database& db)
 {
     for (const char* sql : {"SELECT id, name FROM users", "SELECT id, name FROM observers",
-                            "SELECT count(*) FROM notes", "SELECT * FROM notes LIMIT 1"}) {
+                            "SELECT 1 FROM notes WHERE user_id = 0 AND date = ''",
+                            "SELECT id, user_id, date, observer_name, emotion_text, growth_text, learning_text, "
+                            "mood_low, mood_high FROM notes LIMIT 1"}) {
         Statement read(db, sql);
         while (read.step()) {
         }

@@ -103,7 +103,7 @@ void Statement::bind(int index, const std::optional<QByteArray>& blob)
         check_bind(sqlite3_bind_zeroblob(stmt_, index, 0));
     } else {
         check_bind(sqlite3_bind_blob64(stmt_, index, blob->constData(),
-                                       sqlite3_uint64(blob->size()), SQLITE_TRANSIENT));
+                                       sqlite3_uint64(blob->size()), SQLITE_STATIC));
     }
 }
 

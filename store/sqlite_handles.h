@@ -54,6 +54,10 @@ public:
 
     void bind(int index, const QString& text);
     void bind(int index, qint64 value);
+    // A photo is bound without a copy (copying half a megabyte costs a fifth
+    // of a whole committed save): its bytes must stay alive and unchanged
+    // until the statement is reset or finalized (a CachedStatement resets on
+    // release).
     void bind(int index, const std::optional<QByteArray>& blob);
     void bind_null(int index);
 

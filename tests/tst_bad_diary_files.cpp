@@ -358,6 +358,48 @@ private slots:
         QCOMPARE(file_bytes(path), damaged);
     }
 
+    // The check at opening reads the root of the note index, not all of it
+    // (that would grow with the diary): a damaged leaf elsewhere is met when
+    // a note in it is looked up, and reported there.
+    void damagedNoteIndexLeafIsReportedWhenItIsRead()
+    {
+        const QString path = dir.filePath(QStringLiteral("deep-index.db"));
+        {
+            DatabaseManager db(path);
+            db.add_user(FIXTURE_USER);
+        }
+        QVERIFY(RawDb(path).exec("WITH RECURSIVE day(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM day WHERE n < 1199) "
+                                 "INSERT INTO notes (user_id, date, emotion_text, mood_low, mood_high) "
+                                 "SELECT 1, date('2020-01-01', '+' || n || ' days'), '기록 ' || n, '', '' FROM day"));
+        // Leaves in key order, each followed by one key in the root. The
+        // opening check runs down to the first leaf, today's note to the
+        // last: the second is read by neither.
+        const QList<QVariantList> leaves = RawDb(path).rows(
+            "SELECT pageno, ncell FROM dbstat WHERE name = 'sqlite_autoindex_notes_1' AND pagetype = 'leaf' "
+            "ORDER BY path");
+        QVERIFY2(leaves.size() >= 3, "the note index should span several pages");
+        const qint64 first_leaf_keys = leaves.at(0).value(1).toLongLong();
+        const QDate in_second_leaf = QDate(2020, 1, 1).addDays(first_leaf_keys + 1 + leaves.at(1).value(1).toLongLong() / 2);
+        overwrite_page(path, leaves.at(1).value(0).toLongLong(), 6);
+        const QByteArray damaged = file_bytes(path);
+
+        FakePrompts* fake = FakePrompts::install();
+        DoranDiaryApp app(path);
+        QVERIFY(fake->messages.isEmpty());
+
+        app.hidden_date->setDate(in_second_leaf);
+        app.emotion_text->setPlainText(QStringLiteral("다른 날의 글"));
+        app.load_data();
+        expect_last(fake, Prompts::Icon::Critical, QStringLiteral("오류"),
+                    QStringLiteral("기록을 불러오지 못했습니다: ") + MALFORMED);
+        QVERIFY(app.emotion_text->toPlainText().isEmpty());
+
+        app.hidden_date->setDate(QDate(2020, 1, 1));
+        app.load_data();
+        QCOMPARE(app.emotion_text->toPlainText(), QStringLiteral("기록 0"));
+        QCOMPARE(file_bytes(path), damaged);
+    }
+
 private:
     QTemporaryDir dir;
 };

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -98,16 +99,65 @@ int yellow_pixels(const QImage& image)
     return count;
 }
 
-QList<QSize> embedded_image_sizes(const QByteArray& pdf)
+struct EmbeddedImage
 {
-    static const QRegularExpression image(QStringLiteral("/Subtype\\s*/Image\\s*/Width\\s+(\\d+)\\s*/Height\\s+(\\d+)"));
-    QList<QSize> sizes;
+    QSize size;
+    bool jpeg = false;
+};
+
+QList<EmbeddedImage> embedded_images(const QByteArray& pdf)
+{
+    static const QRegularExpression image(
+        QStringLiteral("/Subtype\\s*/Image\\s*/Width\\s+(\\d+)\\s*/Height\\s+(\\d+)([^>]*)>>"));
+    QList<EmbeddedImage> images;
     auto it = image.globalMatch(QString::fromLatin1(pdf));
     while (it.hasNext()) {
         const auto m = it.next();
-        sizes << QSize(m.captured(1).toInt(), m.captured(2).toInt());
+        images.append({QSize(m.captured(1).toInt(), m.captured(2).toInt()),
+                       m.captured(3).contains(QStringLiteral("/DCTDecode"))});
     }
+    return images;
+}
+
+QList<QSize> embedded_image_sizes(const QByteArray& pdf)
+{
+    QList<QSize> sizes;
+    for (const EmbeddedImage& image : embedded_images(pdf))
+        sizes << image.size;
     return sizes;
+}
+
+// Photo-like: smooth colour with sensor grain, which no lossless encoding
+// compresses well.
+QImage grainy_photo(int width, int height)
+{
+    QImage image = gradient_photo(width, height);
+    quint32 state = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int grain = int(state >> 27) - 16;
+            line[x] = qRgb(qBound(0, qRed(line[x]) + grain, 255), qBound(0, qGreen(line[x]) + grain, 255),
+                           qBound(0, qBlue(line[x]) - grain, 255));
+        }
+    }
+    return image;
+}
+
+// A child's drawing or a screenshot: flat colours and sharp edges.
+QImage drawing(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 4));
+    painter.setBrush(QColor(255, 200, 0));
+    painter.drawEllipse(QRect(width / 10, height / 10, width / 3, width / 3));
+    painter.setBrush(QColor(60, 160, 60));
+    painter.drawRect(QRect(width / 2, height / 2, width / 3, height / 3));
+    painter.drawLine(0, height - 10, width, height - 10);
+    return image;
 }
 
 } // namespace
@@ -309,6 +359,37 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("2026년")));
         QVERIFY(text.contains(QStringLiteral("성장다짐")));
         QVERIFY(embedded_image_sizes(file_bytes(j.path)).contains(QSize(640, 480)));
+    }
+
+    // The photo goes into the file once, from its stored pixels (never the
+    // screen-sized copy the page shows as well): as JPEG when it is a photo,
+    // without loss when it is a drawing or too small for JPEG to pay.
+    void photoIsPrintedOnceInAFittingEncoding_data()
+    {
+        QTest::addColumn<QImage>("photo");
+        QTest::addColumn<bool>("as_jpeg");
+        QTest::newRow("camera photo") << grainy_photo(800, 600) << true;
+        QTest::newRow("drawing") << drawing(800, 600) << false;
+        QTest::newRow("tiny picture") << grainy_photo(24, 20) << false;
+    }
+    void photoIsPrintedOnceInAFittingEncoding()
+    {
+        QFETCH(QImage, photo);
+        QFETCH(bool, as_jpeg);
+        save(QStringLiteral("2026-03-14"), png_bytes(photo));
+        const PdfExportJob j = job(QStringLiteral("date"));
+        QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
+        const QSize on_screen = page->t_photo->pixmap().size();
+        QVERIFY(!on_screen.isEmpty());
+        int printed = 0;
+        for (const EmbeddedImage& image : embedded_images(file_bytes(j.path))) {
+            QVERIFY2(image.size != on_screen, "the screen-sized photo was printed as well");
+            if (image.size == photo.size()) {
+                ++printed;
+                QCOMPARE(image.jpeg, as_jpeg);
+            }
+        }
+        QCOMPARE(printed, 1);
     }
 
     void exportLeavesEmojiOnScreenIntact()
