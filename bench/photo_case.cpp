@@ -12,7 +12,6 @@
 #include <QImageReader>
 #include <QSaveFile>
 
-#include <cmath>
 
 namespace {
 
