@@ -1,9 +1,9 @@
 // How the main window's form is reached without a mouse and without sight:
 // the names a screen reader speaks and the order of the Tab key.
-#include "doran_diary_app.h"
+#include "app/doran_diary_app.h"
 
-#include "photo_drop_label.h"
-#include "spoken_text.h"
+#include "app/photo_drop_label.h"
+#include "uikit/spoken_text.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -1,11 +1,12 @@
-#include "doran_diary_app.h"
+#include "app/doran_diary_app.h"
 
-#include "constants.h"
-#include "editor_text.h"
-#include "photo_drop_label.h"
-#include "prompts.h"
+#include "store/moods.h"
+#include "uikit/app_info.h"
+#include "app/editor_text.h"
+#include "app/photo_drop_label.h"
+#include "uikit/prompts.h"
 #include "report/pdf_report_widget.h"
-#include "resource_text.h"
+#include "uikit/resource_text.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database_manager.h"
+#include "store/database_manager.h"
 
 #include <QDate>
 #include <QList>

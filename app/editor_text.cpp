@@ -1,4 +1,4 @@
-#include "editor_text.h"
+#include "app/editor_text.h"
 
 #include <QTextEdit>
 #include <QVariant>

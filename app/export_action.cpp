@@ -1,9 +1,9 @@
 // The main window's PDF export of a period's notes.
-#include "doran_diary_app.h"
+#include "app/doran_diary_app.h"
 
 #include "dialogs/period_selection_dialog.h"
-#include "export_progress.h"
-#include "prompts.h"
+#include "app/export_progress.h"
+#include "uikit/prompts.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
 

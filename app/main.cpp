@@ -1,8 +1,9 @@
-#include "app_icon.h"
-#include "database_manager.h"
-#include "doran_diary_app.h"
-#include "korean_font.h"
-#include "start_up.h"
+#include "uikit/app_icon.h"
+#include "uikit/app_info.h"
+#include "store/database_manager.h"
+#include "app/doran_diary_app.h"
+#include "uikit/korean_font.h"
+#include "app/start_up.h"
 
 #include <QApplication>
 #include <QFont>

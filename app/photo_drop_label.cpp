@@ -1,4 +1,4 @@
-#include "photo_drop_label.h"
+#include "app/photo_drop_label.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

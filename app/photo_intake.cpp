@@ -1,9 +1,9 @@
 // The photo operations of the main window: choosing, reducing and removing.
-#include "doran_diary_app.h"
+#include "app/doran_diary_app.h"
 
-#include "photo_drop_label.h"
-#include "photo_processing.h"
-#include "prompts.h"
+#include "app/photo_drop_label.h"
+#include "app/photo_processing.h"
+#include "uikit/prompts.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,4 +1,4 @@
-#include "photo_processing.h"
+#include "app/photo_processing.h"
 
 #include <QBuffer>
 #include <QByteArrayView>

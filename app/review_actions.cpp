@@ -1,12 +1,12 @@
 // The main window's ways of looking back: calendar, statistics, guide, about.
-#include "doran_diary_app.h"
+#include "app/doran_diary_app.h"
 
-#include "about_dialog.h"
-#include "calendar_dialog.h"
-#include "help_dialog.h"
-#include "period_selection_dialog.h"
-#include "prompts.h"
-#include "statistics_dialog.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/calendar_dialog.h"
+#include "dialogs/help_dialog.h"
+#include "dialogs/period_selection_dialog.h"
+#include "uikit/prompts.h"
+#include "dialogs/statistics_dialog.h"
 
 #include <QDateEdit>
 

@@ -1,7 +1,7 @@
-#include "start_up.h"
+#include "app/start_up.h"
 
-#include "doran_diary_app.h"
-#include "prompts.h"
+#include "app/doran_diary_app.h"
+#include "uikit/prompts.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 // doran-bench: each case against its floor on the same machine in the same
 // run, one line per case: `case ours baseline ratio goal verdict`.
 #include "bench_support.h"
-#include "korean_font.h"
-#include "store_error.h"
+#include "uikit/korean_font.h"
+#include "store/store_error.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sample_diary.h"
+#include "tools/sample_diary/sample_diary.h"
 
 #include <QElapsedTimer>
 #include <QList>

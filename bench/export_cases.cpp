@@ -3,10 +3,10 @@
 // A4 sheet at 300 dpi; and the memory an export of ten years needs against one
 // of a month, each measured in a process of its own.
 #include "bench_support.h"
-#include "database_manager.h"
+#include "store/database_manager.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
-#include "store_error.h"
+#include "store/store_error.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,9 +1,9 @@
 // Taking in a camera photo: the editor's path against the plain one (decode
 // every pixel, smooth-scale, encode PNG with the toolkit's defaults).
 #include "bench_support.h"
-#include "image_similarity.h"
-#include "photo_processing.h"
-#include "sample_photo.h"
+#include "tools/image_similarity/image_similarity.h"
+#include "app/photo_processing.h"
+#include "tools/sample_diary/sample_photo.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Opening the main window on the decade-long diary against an empty one:
 // nothing done at start-up may grow with the diary.
 #include "bench_support.h"
-#include "doran_diary_app.h"
+#include "app/doran_diary_app.h"
 
 #include <QApplication>
 

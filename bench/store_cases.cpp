@@ -2,8 +2,8 @@
 // through the bare C API.
 #include "bare_sqlite.h"
 #include "bench_support.h"
-#include "database_manager.h"
-#include "sample_random.h"
+#include "store/database_manager.h"
+#include "tools/sample_diary/sample_random.h"
 
 #include <QDate>
 

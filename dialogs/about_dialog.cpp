@@ -1,8 +1,7 @@
-#include "about_dialog.h"
+#include "dialogs/about_dialog.h"
 
-#include "constants.h"
-#include "doran_config.h"
-#include "resource_text.h"
+#include "uikit/app_info.h"
+#include "uikit/resource_text.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "calendar_dialog.h"
+#include "dialogs/calendar_dialog.h"
 
-#include "database_manager.h"
-#include "spoken_text.h"
+#include "store/database_manager.h"
+#include "uikit/spoken_text.h"
 
 #include <QLabel>
 #include <QLocale>

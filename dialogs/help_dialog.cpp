@@ -1,7 +1,7 @@
-#include "help_dialog.h"
+#include "dialogs/help_dialog.h"
 
-#include "database_manager.h"
-#include "resource_text.h"
+#include "store/database_manager.h"
+#include "uikit/resource_text.h"
 
 #include <QPushButton>
 #include <QTextEdit>

@@ -1,6 +1,6 @@
-#include "period_selection_dialog.h"
+#include "dialogs/period_selection_dialog.h"
 
-#include "spoken_text.h"
+#include "uikit/spoken_text.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

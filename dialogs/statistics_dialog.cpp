@@ -1,6 +1,6 @@
-#include "statistics_dialog.h"
+#include "dialogs/statistics_dialog.h"
 
-#include "spoken_text.h"
+#include "uikit/spoken_text.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

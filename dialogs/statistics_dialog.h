@@ -1,6 +1,6 @@
 #pragma once
 
-#include "note_records.h"
+#include "store/note_records.h"
 
 #include <QDialog>
 #include <QString>

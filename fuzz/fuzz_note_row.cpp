@@ -1,7 +1,7 @@
 // Turns arbitrary bytes into a stored row, as another tool might have left
 // it (any types, any length, any text), and converts it the way the window
 // and the report do. Besides crashes it checks what must always hold.
-#include "note_records.h"
+#include "store/note_records.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // them the way the window does. A StoreError is the expected answer to a bad
 // file; anything else (a crash, another exception, a sanitizer report) is a
 // finding.
-#include "database_manager.h"
+#include "store/database_manager.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "pdf_exporter.h"
+#include "report/pdf_exporter.h"
 
-#include "app/constants.h"
-#include "database_manager.h"
-#include "pdf_report_widget.h"
+#include "uikit/app_info.h"
+#include "store/database_manager.h"
+#include "report/pdf_report_widget.h"
 
 #include <QCache>
 #include <QDate>

@@ -1,7 +1,7 @@
-#include "pdf_report_widget.h"
+#include "report/pdf_report_widget.h"
 
-#include "app/constants.h"
-#include "doran_config.h"
+#include "store/moods.h"
+#include "uikit/app_info.h"
 
 #include <QDate>
 #include <QFrame>

@@ -1,7 +1,7 @@
-#include "database_manager.h"
+#include "store/database_manager.h"
 
-#include "period.h"
-#include "sqlite_handles.h"
+#include "store/period.h"
+#include "store/sqlite_handles.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "note_records.h"
-#include "store_error.h"
+#include "store/note_records.h"
+#include "store/store_error.h"
 
 #include <QList>
 #include <QPair>

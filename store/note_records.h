@@ -1,7 +1,8 @@
 #pragma once
 
+#include "store/moods.h"
+
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -28,30 +29,6 @@ struct NoteData
     std::optional<QByteArray> photo_data;
 
     static NoteData from_row(const NoteRow& row);
-};
-
-// Mood word → count, in the order in which each word was first met.
-using MoodCounts = QList<QPair<QString, int>>;
-
-// A stored mood text split at every ",", segments kept as they are; the empty
-// text (or NULL) is the empty list.
-QStringList split_moods(const QString& stored);
-QString join_moods(const QStringList& words);
-
-// Adds one stored mood text to a table of counts.
-void count_moods(MoodCounts& counts, const QString& stored);
-
-// The same counting straight from the UTF-8 bytes of stored mood texts, as
-// the database hands them out: words are compared as bytes and each distinct
-// word is converted once, at the end, rather than every text on every row.
-class MoodTally
-{
-public:
-    void add(QByteArrayView stored);
-    MoodCounts counts() const;
-
-private:
-    QList<QPair<QByteArray, int>> entries_;
 };
 
 struct NamedEntry

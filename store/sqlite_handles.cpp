@@ -1,6 +1,6 @@
-#include "sqlite_handles.h"
+#include "store/sqlite_handles.h"
 
-#include "store_error.h"
+#include "store/store_error.h"
 
 #include <sqlite3.h>
 

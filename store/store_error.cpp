@@ -1,4 +1,4 @@
-#include "store_error.h"
+#include "store/store_error.h"
 
 StoreError::StoreError(const QString& message, int code)
     : std::runtime_error(message.toStdString())

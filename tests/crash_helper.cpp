@@ -1,7 +1,7 @@
 // A second process for the tests that need one: it either saves notes in a
 // loop, announcing each save that was acknowledged, until it is killed, or it
 // holds a write transaction on a diary until told to let go.
-#include "database_manager.h"
+#include "store/database_manager.h"
 #include "crash_notes.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // The notes that the crash test's child process saves: each one follows from
 // its number alone, so the parent can tell exactly what must be in the file.
 
-#include "note_records.h"
+#include "store/note_records.h"
 
 #include <QDate>
 

@@ -1,5 +1,5 @@
 # The window icon, the installed files, the launcher and the Debian package.
-doran_add_test(tst_app_icon SOURCES tst_app_icon.cpp LIBS doran_widgets)
+doran_add_test(tst_app_icon SOURCES tst_app_icon.cpp LIBS doran_app)
 
 # Each check installs the built program into a temporary folder of its own; the ones that need
 # a tool absent from the machine (desktop-file-validate, appstreamcli, dpkg-deb) are skipped.

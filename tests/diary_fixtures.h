@@ -2,7 +2,7 @@
 
 // Diaries with something in them, for the tests that then try to damage them.
 
-#include "database_manager.h"
+#include "store/database_manager.h"
 #include "sqlite_fixture.h"
 
 #include <QDate>

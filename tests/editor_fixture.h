@@ -3,9 +3,9 @@
 // What the main window's tests share: a window on a diary in a temporary
 // folder, and image files built on the spot.
 
-#include "doran_diary_app.h"
+#include "app/doran_diary_app.h"
 #include "fake_prompts.h"
-#include "photo_drop_label.h"
+#include "app/photo_drop_label.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -3,7 +3,7 @@
 // A Prompts that answers every modal question at once from queued answers and
 // records what the program said, so that widget tests never block.
 
-#include "prompts.h"
+#include "uikit/prompts.h"
 
 #include <QAction>
 #include <QDialog>

@@ -3,7 +3,7 @@
 // Shared by the report page and PDF export tests: the fonts the program
 // runs with, photos made to measure, and a look inside written PDF files.
 
-#include "app/korean_font.h"
+#include "uikit/korean_font.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -8,19 +8,19 @@ doran_add_test(tst_crash_safety SOURCES tst_crash_safety.cpp crash_notes.h
 add_dependencies(tst_crash_safety crash_helper)
 
 doran_add_test(tst_hostile_storage SOURCES tst_hostile_storage.cpp diary_fixtures.h faulty_vfs.h
-               LIBS doran_widgets SQLite::SQLite3)
+               LIBS doran_app SQLite::SQLite3)
 add_dependencies(tst_hostile_storage crash_helper)
 
 doran_add_test(tst_bad_diary_files SOURCES tst_bad_diary_files.cpp diary_fixtures.h
-               LIBS doran_widgets SQLite::SQLite3)
+               LIBS doran_app SQLite::SQLite3)
 
 # zlib builds the decompression bomb without holding its pixels in memory.
 find_package(ZLIB REQUIRED)
 doran_add_test(tst_bad_images SOURCES tst_bad_images.cpp image_fixtures.h diary_fixtures.h
-               LIBS doran_widgets ZLIB::ZLIB SQLite::SQLite3)
+               LIBS doran_app ZLIB::ZLIB SQLite::SQLite3)
 
 doran_add_test(tst_tricky_texts SOURCES tst_tricky_texts.cpp diary_fixtures.h
-               LIBS doran_widgets SQLite::SQLite3)
+               LIBS doran_app SQLite::SQLite3)
 
 # The fuzz targets' corpus, replayed through the same entry points by a plain
 # driver, so that every crash the fuzzers once found stays fixed.

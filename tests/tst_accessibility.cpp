@@ -1,13 +1,13 @@
 // What a screen reader finds in the main window and its dialogs, and how the
 // form is worked from the keyboard alone.
 
-#include "calendar_dialog.h"
-#include "constants.h"
+#include "dialogs/calendar_dialog.h"
+#include "store/moods.h"
 #include "editor_fixture.h"
-#include "help_dialog.h"
-#include "period_selection_dialog.h"
-#include "spoken_text.h"
-#include "statistics_dialog.h"
+#include "dialogs/help_dialog.h"
+#include "dialogs/period_selection_dialog.h"
+#include "uikit/spoken_text.h"
+#include "dialogs/statistics_dialog.h"
 
 #include <QAccessible>
 #include <QApplication>

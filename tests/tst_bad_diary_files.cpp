@@ -3,7 +3,7 @@
 // they were, the previous diary still open; or, where they are sound
 // diaries after all, opened and usable.
 #include "diary_fixtures.h"
-#include "doran_diary_app.h"
+#include "app/doran_diary_app.h"
 #include "fake_prompts.h"
 
 #include <QBuffer>

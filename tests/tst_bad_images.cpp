@@ -2,10 +2,10 @@
 // onto the photo box: each comes in upright and at most 1024 a side, or is
 // refused with the form left exactly as it was.
 #include "diary_fixtures.h"
-#include "doran_diary_app.h"
+#include "app/doran_diary_app.h"
 #include "fake_prompts.h"
 #include "image_fixtures.h"
-#include "photo_drop_label.h"
+#include "app/photo_drop_label.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,7 +1,7 @@
 // A child process saves notes as fast as it can and is killed at random
 // moments; whatever it was told had been saved must be in the file, whole.
 #include "crash_notes.h"
-#include "database_manager.h"
+#include "store/database_manager.h"
 #include "sqlite_fixture.h"
 
 #include <QMap>

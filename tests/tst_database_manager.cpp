@@ -1,4 +1,4 @@
-#include "database_manager.h"
+#include "store/database_manager.h"
 #include "sqlite_fixture.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // file or its folder cannot be written, the disk is full, or any single
 // write fails. Saving must fail cleanly, keep the form, and harm nothing.
 #include "diary_fixtures.h"
-#include "doran_diary_app.h"
+#include "app/doran_diary_app.h"
 #include "fake_prompts.h"
 #include "faulty_vfs.h"
 

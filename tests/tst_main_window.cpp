@@ -1,10 +1,10 @@
 // The main window's form and its editing flows, on real diary files.
 
-#include "constants.h"
-#include "database_manager.h"
+#include "store/moods.h"
+#include "store/database_manager.h"
 #include "editor_fixture.h"
 #include "sqlite_fixture.h"
-#include "start_up.h"
+#include "app/start_up.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "database_manager.h"
+#include "store/database_manager.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
 #include "report_support.h"

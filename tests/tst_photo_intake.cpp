@@ -1,7 +1,7 @@
 // The photo box: choosing, dropping, reducing, rotating and removing photos.
 
 #include "editor_fixture.h"
-#include "photo_processing.h"
+#include "app/photo_processing.h"
 #include "sqlite_fixture.h"
 
 #include <QComboBox>

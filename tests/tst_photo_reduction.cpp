@@ -1,5 +1,5 @@
-#include "image_similarity.h"
-#include "photo_processing.h"
+#include "tools/image_similarity/image_similarity.h"
+#include "app/photo_processing.h"
 #include "sqlite_fixture.h"
 
 #include <QBuffer>

@@ -1,12 +1,12 @@
-#include "about_dialog.h"
-#include "calendar_dialog.h"
-#include "database_manager.h"
-#include "doran_diary_app.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/calendar_dialog.h"
+#include "store/database_manager.h"
+#include "app/doran_diary_app.h"
 #include "fake_prompts.h"
-#include "help_dialog.h"
-#include "period_selection_dialog.h"
+#include "dialogs/help_dialog.h"
+#include "dialogs/period_selection_dialog.h"
 #include "sqlite_fixture.h"
-#include "statistics_dialog.h"
+#include "dialogs/statistics_dialog.h"
 
 #include <QDateEdit>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
-#include "constants.h"
-#include "database_manager.h"
-#include "sample_diary.h"
+#include "store/moods.h"
+#include "store/database_manager.h"
+#include "tools/sample_diary/sample_diary.h"
 #include "sqlite_fixture.h"
 
 #include <QDir>

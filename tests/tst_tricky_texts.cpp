@@ -1,7 +1,7 @@
 // Texts and names that look like SQL, format strings, markup or nothing at
 // all: saved through the window and read back exactly, the schema untouched.
 #include "diary_fixtures.h"
-#include "doran_diary_app.h"
+#include "app/doran_diary_app.h"
 #include "fake_prompts.h"
 
 #include <QComboBox>

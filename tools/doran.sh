@@ -36,7 +36,10 @@ install_missing() {
 
 build_release() {
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release
+    # A compiler cache, where one is installed, makes rebuilds of other checkouts quick.
+    local launcher=()
+    if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
   fi
   cmake --build "$build" --parallel "$(nproc)"
 }

@@ -40,7 +40,7 @@ if ((do_build)); then
   fi
   cmake --build "$build" --parallel "$(nproc)" --target doran-sample-diary doran-screenshots
 fi
-sample_tool="$build/bench/doran-sample-diary"
+sample_tool="$build/tools/sample_diary/doran-sample-diary"
 shot_tool="$build/tools/screenshots/doran-screenshots"
 for tool in "$sample_tool" "$shot_tool"; do
   [ -x "$tool" ] || { echo "make_screenshots.sh: $tool is not built" >&2; exit 1; }

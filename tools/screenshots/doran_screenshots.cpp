@@ -1,13 +1,13 @@
 // doran-screenshots: the pictures of docs/, taken from a diary through the
 // program's own window and operations, as they would look on one fixed day.
 // tools/make_screenshots.sh runs it on a generated sample diary.
-#include "calendar_dialog.h"
-#include "doran_diary_app.h"
-#include "korean_font.h"
-#include "period_selection_dialog.h"
-#include "prompts.h"
-#include "statistics_dialog.h"
-#include "store_error.h"
+#include "dialogs/calendar_dialog.h"
+#include "app/doran_diary_app.h"
+#include "uikit/korean_font.h"
+#include "dialogs/period_selection_dialog.h"
+#include "uikit/prompts.h"
+#include "dialogs/statistics_dialog.h"
+#include "store/store_error.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,11 +1,11 @@
-#include "sample_diary.h"
+#include "tools/sample_diary/sample_diary.h"
 
-#include "constants.h"
-#include "database_manager.h"
-#include "photo_processing.h"
-#include "sample_photo.h"
-#include "sample_random.h"
-#include "sample_texts.h"
+#include "store/moods.h"
+#include "store/database_manager.h"
+#include "app/photo_processing.h"
+#include "tools/sample_diary/sample_photo.h"
+#include "tools/sample_diary/sample_random.h"
+#include "tools/sample_diary/sample_texts.h"
 
 #include <QFileInfo>
 #include <QHash>

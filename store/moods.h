@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
-inline const QString APP_TITLE = QStringLiteral("도란일기");
-inline const QString APP_VERSION = QStringLiteral("v1.0.0");
-
 // The two mood vocabularies, in button order: the order in which chosen words
-// are saved. The editor and the report page share them.
+// are saved. The editor and the report page show them; the store counts them.
 inline const QStringList MOODS_LOW = {
     QStringLiteral("답답한"),   QStringLiteral("외로운"),   QStringLiteral("부끄러운"),
     QStringLiteral("섭섭한"),   QStringLiteral("걱정되는"), QStringLiteral("속상한"),
@@ -26,4 +27,28 @@ inline const QStringList MOODS_HIGH = {
     QStringLiteral("기대되는"),   QStringLiteral("상쾌한"),   QStringLiteral("짜릿한"),
     QStringLiteral("호기심이생기는"), QStringLiteral("놀라는"), QStringLiteral("만족스러운"),
     QStringLiteral("차분한"),     QStringLiteral("믿음이생기는"),
+};
+
+// Mood word → count, in the order in which each word was first met.
+using MoodCounts = QList<QPair<QString, int>>;
+
+// A stored mood text split at every ",", segments kept as they are; the empty
+// text (or NULL) is the empty list.
+QStringList split_moods(const QString& stored);
+QString join_moods(const QStringList& words);
+
+// Adds one stored mood text to a table of counts.
+void count_moods(MoodCounts& counts, const QString& stored);
+
+// The same counting straight from the UTF-8 bytes of stored mood texts, as
+// the database hands them out: words are compared as bytes and each distinct
+// word is converted once, at the end, rather than every text on every row.
+class MoodTally
+{
+public:
+    void add(QByteArrayView stored);
+    MoodCounts counts() const;
+
+private:
+    QList<QPair<QByteArray, int>> entries_;
 };

@@ -1,4 +1,4 @@
-#include "korean_font.h"
+#include "uikit/korean_font.h"
 
 #include <QFont>
 #include <QFontDatabase>

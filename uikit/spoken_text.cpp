@@ -1,4 +1,4 @@
-#include "spoken_text.h"
+#include "uikit/spoken_text.h"
 
 #include <QGroupBox>
 #include <QLabel>

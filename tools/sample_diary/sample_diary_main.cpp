@@ -1,7 +1,7 @@
 // doran-sample-diary: writes a generated diary for trying the program, for
 // screenshots and for the benchmarks.
-#include "sample_diary.h"
-#include "store_error.h"
+#include "tools/sample_diary/sample_diary.h"
+#include "store/store_error.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "prompts.h"
+#include "uikit/prompts.h"
 
 #include <QDialog>
 #include <QFileDialog>

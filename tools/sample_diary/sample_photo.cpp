@@ -1,6 +1,6 @@
-#include "sample_photo.h"
+#include "tools/sample_diary/sample_photo.h"
 
-#include "sample_random.h"
+#include "tools/sample_diary/sample_random.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "image_similarity.h"
+#include "tools/image_similarity/image_similarity.h"
 
 #include <cmath>
 

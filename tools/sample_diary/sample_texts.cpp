@@ -1,4 +1,4 @@
-#include "sample_texts.h"
+#include "tools/sample_diary/sample_texts.h"
 
 const QStringList& sample_emotion_sentences()
 {
