@@ -52,12 +52,16 @@ void count_into(BareDiary::Counts& counts, const unsigned char* text, int bytes)
 
 } // namespace
 
-BareDiary::BareDiary(const std::string& path)
+BareDiary::BareDiary(const std::string& path, bool folder_sync)
 {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
         fail("open");
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
+    if (sqlite3_exec(db_, folder_sync ? "PRAGMA synchronous = EXTRA" : "PRAGMA synchronous = FULL", nullptr,
+                     nullptr, nullptr)
+        != SQLITE_OK)
+        fail("synchronous");
     begin_ = prepare("BEGIN IMMEDIATE");
     commit_ = prepare("COMMIT");
     upsert_ = prepare(UPSERT);

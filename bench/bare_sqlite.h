@@ -22,8 +22,10 @@ struct BareNote
 class BareDiary
 {
 public:
-    // Opened as the store opens its file. Throws std::runtime_error.
-    explicit BareDiary(const std::string& path);
+    // Opened as the store opens its file, its commits synced with their
+    // folder; `folder_sync` false leaves that out (SQLite's default), to
+    // tell what it costs. Throws std::runtime_error.
+    explicit BareDiary(const std::string& path, bool folder_sync = true);
     ~BareDiary();
     BareDiary(const BareDiary&) = delete;
     BareDiary& operator=(const BareDiary&) = delete;

@@ -95,12 +95,27 @@ QList<CaseLine> save_case(BenchContext& ctx)
         },
         [&](int) { diary.bare.save(diary.user, bare_notes.at(size_t(next_base++ % n))); });
     CaseLine line = time_line(QStringLiteral("save"), c, Goal::most(1.10));
+
+    // What syncing the folder after each commit costs: the floor with and
+    // without it, on the same notes.
+    BareDiary unsynced(utf8(diary.path), false);
+    int next_synced = 0;
+    int next_unsynced = 0;
+    const Comparison sync_cost = compare_alternating(
+        ctx.reps(8, 2), n, [&](int) { diary.bare.save(diary.user, bare_notes.at(size_t(next_synced++ % n))); },
+        [&](int) { unsynced.save(diary.user, bare_notes.at(size_t(next_unsynced++ % n))); });
+
     const auto with_photo =
         std::count_if(notes.begin(), notes.end(), [](const NoteData& d) { return d.photo_data.has_value(); });
-    line.detail = QStringLiteral("%1 saves each over %2 dates, %3 of them with a photo")
+    line.detail = QStringLiteral("%1 saves each over %2 dates, %3 of them with a photo; both sides sync the "
+                                 "folder after each commit, which costs %4 a save (%5 against %6 without, "
+                                 "x%7)")
                       .arg(next_ours)
                       .arg(n)
-                      .arg(with_photo);
+                      .arg(with_photo)
+                      .arg(format_ms(sync_cost.ours_ms - sync_cost.base_ms), format_ms(sync_cost.ours_ms),
+                           format_ms(sync_cost.base_ms))
+                      .arg(sync_cost.ratio(), 0, 'f', 2);
     return {line};
 }
 

@@ -13,6 +13,16 @@
 
 namespace {
 
+// Words outside the two vocabularies (only another tool writes them) are
+// shown up to this many per box, the most frequent first: a file with tens of
+// thousands of them would otherwise build a row of widgets for each.
+constexpr int OTHER_WORDS_SHOWN = 20;
+
+bool in_vocabulary(const QString& word)
+{
+    return MOODS_LOW.contains(word) || MOODS_HIGH.contains(word);
+}
+
 QString rank_mark(int rank)
 {
     switch (rank) {
@@ -87,8 +97,19 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
         return box;
     }
 
+    // Ranks stay those of the whole list, so a word keeps its place however
+    // many of the others are left out.
+    int others_shown = 0;
+    qsizetype left_out = 0;
     for (int i = 1; i <= stats.size(); ++i) {
         const auto& [word, count] = stats.at(i - 1);
+        if (!in_vocabulary(word)) {
+            if (others_shown == OTHER_WORDS_SHOWN) {
+                ++left_out;
+                continue;
+            }
+            ++others_shown;
+        }
         const QString style = i <= 3 ? QStringLiteral("color: #333; font-weight: bold; font-size: 14px;")
                                      : QStringLiteral("color: #555; font-size: 13px;");
         auto* row = new QWidget;
@@ -110,6 +131,11 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
         row->setAccessibleName(
             QStringLiteral("%1위 %2 %3회").arg(QString::number(i), word, QString::number(count)));
         layout->addWidget(row);
+    }
+    if (left_out > 0) {
+        auto* more = new QLabel(QStringLiteral("그 밖의 단어 %1개는 표시하지 않았습니다.").arg(left_out));
+        more->setStyleSheet(QStringLiteral("color: #999; padding: 10px;"));
+        layout->addWidget(more);
     }
     return box;
 }

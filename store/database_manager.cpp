@@ -1,11 +1,13 @@
 #include "store/database_manager.h"
 
+#include "store/own_schema.h"
 #include "store/period.h"
 #include "store/sqlite_handles.h"
 
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -97,16 +99,25 @@ bool has_unique_user_date(Database& db)
 
 // Refuses a database that belongs to another program before anything is
 // written into it: a notes table of another shape would be misread by
-// position, and tables of our names would be created into a stranger's file.
+// position, tables of our names would be created into a stranger's file, and
+// a stranger's trigger could quietly undo a save that reports success.
 void check_is_diary(Database& db)
 {
+    QList<SchemaObject> objects;
     QStringList tables;
     {
-        Statement list(db, "SELECT name FROM sqlite_master WHERE type = 'table' "
-                           "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-        while (list.step())
-            tables << list.text(0);
+        // SQLite's own tables are left out; a trigger is judged whatever its name.
+        Statement list(db, "SELECT type, name, tbl_name, sql, "
+                           "type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' FROM sqlite_master");
+        while (list.step()) {
+            objects.append({list.text(0), list.text(1), list.text(2), list.text(3)});
+            if (list.value(4).toLongLong() != 0)
+                tables << objects.last().name;
+        }
     }
+    const QString foreign = foreign_schema_reason(objects, own_schema_objects());
+    if (!foreign.isEmpty())
+        refuse(foreign);
     if (tables.isEmpty())
         return; // a new, empty file becomes a new diary
     if (!tables.contains(QStringLiteral("notes")))
@@ -131,6 +142,28 @@ void check_is_diary(Database& db)
     }
 }
 
+// Another tool may have switched the diary to a write-ahead log, which keeps
+// recent writes in a second file: copying DoranDiary.db alone would then miss
+// them. Whenever the file can be written, it goes back to the rollback
+// journal. When it cannot (read-only, or another program has it open in that
+// mode), it is used as it is: SQLite reads both files, and writes through the
+// log are as durable as through the journal.
+void leave_write_ahead_log(Database& db)
+{
+    if (db.read_only())
+        return;
+    {
+        Statement mode(db, "PRAGMA journal_mode");
+        if (!mode.step() || mode.text(0) != QLatin1String("wal"))
+            return;
+    }
+    try {
+        db.exec("PRAGMA journal_mode = DELETE");
+    } catch (const StoreError&) {
+        // Tried again at the next opening.
+    }
+}
+
 // Reads the pages that the window needs at once (both name lists, the root
 // of the index by which notes are found, the first row of notes), so that a
 // damaged file is refused while the previous diary is still open. Its cost
@@ -149,35 +182,54 @@ void check_readable(Database& db)
     }
 }
 
-// One transaction, so that a file is never left with only some of its
-// tables (it would then be refused as another program's database); deferred,
-// so that a diary that has them all takes no write lock: it may be read-only,
-// or another program may be writing to it.
-void create_tables_on(Database& db)
+bool has_all_tables(Database& db)
 {
-    db.exec("BEGIN");
-    try {
-        db.exec(CREATE_USERS);
-        db.exec(CREATE_OBSERVERS);
-        db.exec(CREATE_NOTES);
-        db.exec("COMMIT");
-    } catch (const StoreError&) {
-        if (!sqlite3_get_autocommit(db.handle()))
-            sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-    }
+    Statement count(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' "
+                        "AND name COLLATE NOCASE IN ('users', 'observers', 'notes')");
+    count.step();
+    return count.value(0).toInt() == 3;
 }
 
-void migrate_on(Database& db)
+// One transaction, so that a file is never left with only some of its tables
+// (it would then be refused as another program's database). A diary that has
+// them all takes no write lock: it may be read-only, or another program may
+// be writing to it. The write lock is taken before anything is looked at
+// again, so that two copies creating the same new diary at once wait for each
+// other instead of one failing.
+void create_tables_on(Database& db)
+{
+    if (has_all_tables(db))
+        return;
+    WriteTransaction txn(db);
+    db.exec(CREATE_USERS);
+    db.exec(CREATE_OBSERVERS);
+    db.exec(CREATE_NOTES);
+    txn.commit();
+}
+
+bool has_photo_column(Database& db)
 {
     try {
         Statement probe(db, "SELECT photo_data FROM notes LIMIT 1");
         probe.step();
+        return true;
     } catch (const StoreError& e) {
         if (!is_operational_error(e.code()))
             throw;
-        db.exec("ALTER TABLE notes ADD COLUMN photo_data BLOB");
+        return false;
     }
+}
+
+// Two copies starting at once on an old diary both find the column missing;
+// under the write lock the second finds it added by the first.
+void migrate_on(Database& db)
+{
+    if (has_photo_column(db))
+        return;
+    WriteTransaction txn(db);
+    if (!has_photo_column(db))
+        db.exec("ALTER TABLE notes ADD COLUMN photo_data BLOB");
+    txn.commit();
 }
 
 NoteRow read_row(const Statement& stmt)
@@ -210,6 +262,28 @@ void bind_period(Statement& stmt, qint64 user_id, const PeriodRange& range)
 
 } // namespace
 
+bool NoteVersion::operator==(const NoteVersion& other) const
+{
+    if (content_.size() != other.content_.size())
+        return false;
+    for (int i = 0; i < content_.size(); ++i) {
+        const QVariant& a = content_.at(i);
+        const QVariant& b = other.content_.at(i);
+        if (a.typeId() != b.typeId())
+            return false;
+        // Bit for bit, so that a stored NaN equals itself.
+        if (a.typeId() == QMetaType::Double) {
+            const double x = a.toDouble();
+            const double y = b.toDouble();
+            if (std::memcmp(&x, &y, sizeof x) != 0)
+                return false;
+        } else if (a != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
 DatabaseManager::DatabaseManager(const QString& db_name)
     : conn(open_diary(db_name))
     , path_(db_name)
@@ -224,6 +298,7 @@ std::unique_ptr<Database> DatabaseManager::open_diary(const QString& path)
     // The first statement is where SQLite reads the file, so a file that is
     // not a database is reported here, before anything is written.
     check_is_diary(*db);
+    leave_write_ahead_log(*db);
     create_tables_on(*db);
     migrate_on(*db);
     check_readable(*db);
@@ -299,28 +374,78 @@ bool DatabaseManager::save_note(qint64 user_id, const QString& date, const QStri
                                 const QStringList& mood_high,
                                 const std::optional<QByteArray>& photo_data)
 {
+    return write_note(user_id, date, observer, emotion, growth, learning, mood_low, mood_high, photo_data,
+                      nullptr)
+               .outcome
+        == SaveOutcome::Saved;
+}
+
+SaveResult DatabaseManager::save_note(qint64 user_id, const QString& date, const QString& observer,
+                                      const QString& emotion, const QString& growth,
+                                      const QString& learning, const QStringList& mood_low,
+                                      const QStringList& mood_high,
+                                      const std::optional<QByteArray>& photo_data,
+                                      const NoteVersion& expected)
+{
+    return write_note(user_id, date, observer, emotion, growth, learning, mood_low, mood_high, photo_data,
+                      &expected);
+}
+
+SaveResult DatabaseManager::write_note(qint64 user_id, const QString& date, const QString& observer,
+                                       const QString& emotion, const QString& growth,
+                                       const QString& learning, const QStringList& mood_low,
+                                       const QStringList& mood_high,
+                                       const std::optional<QByteArray>& photo_data,
+                                       const NoteVersion* expected)
+{
     const QString low = join_moods(mood_low);
     const QString high = join_moods(mood_high);
     try {
         WriteTransaction txn(*conn);
-        CachedStatement upsert(*conn, UPSERT_NOTE);
-        upsert->bind(1, user_id);
-        upsert->bind(2, date);
-        upsert->bind(3, observer);
-        upsert->bind(4, emotion);
-        upsert->bind(5, growth);
-        upsert->bind(6, learning);
-        upsert->bind(7, low);
-        upsert->bind(8, high);
-        upsert->bind(9, photo_data);
-        upsert->step();
+        if (expected) {
+            NoteVersion now = stored_version(user_id, date);
+            if (now != *expected)
+                return {SaveOutcome::ChangedMeanwhile, std::move(now)};
+        }
+        {
+            CachedStatement upsert(*conn, UPSERT_NOTE);
+            upsert->bind(1, user_id);
+            upsert->bind(2, date);
+            upsert->bind(3, observer);
+            upsert->bind(4, emotion);
+            upsert->bind(5, growth);
+            upsert->bind(6, learning);
+            upsert->bind(7, low);
+            upsert->bind(8, high);
+            upsert->bind(9, photo_data);
+            upsert->step();
+        }
+        // A trigger can make SQLite skip the row without any error; the save
+        // would then report a note that is not in the file.
+        if (conn->changes() != 1)
+            throw StoreError(QStringLiteral("기록이 파일에 쓰이지 않았습니다 (바뀐 행: %1)").arg(conn->changes()),
+                             SQLITE_ERROR);
+        SaveResult result{SaveOutcome::Saved, {}};
+        if (expected)
+            result.version = stored_version(user_id, date);
         txn.commit();
-        return true;
+        return result;
     } catch (const StoreError& e) {
         std::fprintf(stdout, "DB Error: %s\n", e.message().toUtf8().constData());
         std::fflush(stdout);
-        return false;
+        return {};
     }
+}
+
+NoteVersion DatabaseManager::stored_version(qint64 user_id, const QString& date)
+{
+    CachedStatement select(*conn, "SELECT observer_name, emotion_text, growth_text, learning_text, "
+                                  "mood_low, mood_high, photo_data FROM notes WHERE user_id = ? AND date = ?");
+    select->bind(1, user_id);
+    select->bind(2, date);
+    if (!select->step())
+        return {};
+    return NoteVersion(read_row(*select));
 }
 
 std::optional<NoteData> DatabaseManager::load_note(qint64 user_id, const QString& date)
@@ -331,6 +456,18 @@ std::optional<NoteData> DatabaseManager::load_note(qint64 user_id, const QString
     if (!select->step())
         return std::nullopt;
     return NoteData::from_row(read_row(*select));
+}
+
+VersionedNote DatabaseManager::load_note_with_version(qint64 user_id, const QString& date)
+{
+    CachedStatement select(*conn, "SELECT * FROM notes WHERE user_id = ? AND date = ?");
+    select->bind(1, user_id);
+    select->bind(2, date);
+    if (!select->step())
+        return {};
+    const NoteRow row = read_row(*select);
+    // The content columns, positions 3 to 9, in the order stored_version reads them.
+    return {NoteData::from_row(row), NoteVersion(row.mid(3, 7))};
 }
 
 QStringList DatabaseManager::get_dates_with_notes(qint64 user_id)

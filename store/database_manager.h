@@ -15,6 +15,51 @@ class Database;
 
 inline constexpr const char* DB_FILENAME = "DoranDiary.db";
 
+// A note as it was in the file when it was read, so that a later save can
+// tell whether another program (or another copy) changed it since. Versions
+// are equal exactly when the note's stored content is; the default version
+// stands for "no note on that day".
+class NoteVersion
+{
+public:
+    NoteVersion() = default;
+    bool is_none() const { return content_.isEmpty(); }
+    bool operator==(const NoteVersion& other) const;
+    bool operator!=(const NoteVersion& other) const { return !(*this == other); }
+
+private:
+    friend class DatabaseManager;
+    explicit NoteVersion(NoteRow content)
+        : content_(std::move(content))
+    {
+    }
+
+    // The content columns as SQLite returned them; the photo is shared, not copied.
+    NoteRow content_;
+};
+
+struct VersionedNote
+{
+    std::optional<NoteData> note;
+    NoteVersion version;
+};
+
+enum class SaveOutcome {
+    Saved,
+    // The note in the file is no longer the one the caller expected; nothing
+    // was written. Not a failure: ask, then save again with the version seen.
+    ChangedMeanwhile,
+    Failed,
+};
+
+struct SaveResult
+{
+    SaveOutcome outcome = SaveOutcome::Failed;
+    // The note as the file now holds it: what was written when saved, what
+    // someone else wrote when changed meanwhile.
+    NoteVersion version;
+};
+
 // The only owner of the diary's SQLite connection. Every write is committed
 // before its operation returns. Errors that are not expected outcomes reach
 // the caller as StoreError, with SQLite's own message.
@@ -43,7 +88,14 @@ public:
                    const QString& emotion, const QString& growth, const QString& learning,
                    const QStringList& mood_low, const QStringList& mood_high,
                    const std::optional<QByteArray>& photo_data);
+    // The same save, made only if the note in the file is still `expected`:
+    // the check and the write are one transaction.
+    SaveResult save_note(qint64 user_id, const QString& date, const QString& observer,
+                         const QString& emotion, const QString& growth, const QString& learning,
+                         const QStringList& mood_low, const QStringList& mood_high,
+                         const std::optional<QByteArray>& photo_data, const NoteVersion& expected);
     std::optional<NoteData> load_note(qint64 user_id, const QString& date);
+    VersionedNote load_note_with_version(qint64 user_id, const QString& date);
     QStringList get_dates_with_notes(qint64 user_id);
 
     // Notes of a period, ascending by date. The mode is "date", "month",
@@ -65,6 +117,11 @@ public:
 private:
     static std::unique_ptr<Database> open_diary(const QString& path);
     std::optional<qint64> add_name(const char* insert_sql, const QString& name);
+    SaveResult write_note(qint64 user_id, const QString& date, const QString& observer,
+                          const QString& emotion, const QString& growth, const QString& learning,
+                          const QStringList& mood_low, const QStringList& mood_high,
+                          const std::optional<QByteArray>& photo_data, const NoteVersion* expected);
+    NoteVersion stored_version(qint64 user_id, const QString& date);
     QList<NamedEntry> get_names(const char* select_sql);
 
     std::unique_ptr<Database> conn;

@@ -39,13 +39,15 @@ void MoodTally::add(QByteArrayView stored)
         const auto* comma = static_cast<const char*>(std::memchr(at, ',', size_t(end - at)));
         const char* const word_end = comma ? comma : end;
         const qsizetype size = word_end - at;
-        auto it = std::find_if(entries_.begin(), entries_.end(), [&](const auto& entry) {
-            return entry.first.size() == size && std::memcmp(entry.first.constData(), at, size_t(size)) == 0;
-        });
-        if (it == entries_.end())
-            entries_.append({QByteArray(at, size), 1});
-        else
-            ++it->second;
+        // Looked up without copying the word; only a new word is copied.
+        const auto it = index_.constFind(QByteArray::fromRawData(at, size));
+        if (it == index_.cend()) {
+            const QByteArray word(at, size);
+            index_.insert(word, entries_.size());
+            entries_.append({word, 1});
+        } else {
+            ++entries_[*it].second;
+        }
         if (!comma)
             break;
         at = comma + 1;
@@ -56,15 +58,19 @@ MoodCounts MoodTally::counts() const
 {
     MoodCounts counts;
     counts.reserve(entries_.size());
+    QHash<QString, qsizetype> index;
+    index.reserve(entries_.size());
     for (const auto& [bytes, count] : entries_) {
         // Byte sequences that are not valid UTF-8 may turn into the same text;
         // they are one word then, counted where it was first met.
         const QString word = QString::fromUtf8(bytes);
-        auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& entry) { return entry.first == word; });
-        if (it == counts.end())
+        const auto it = index.constFind(word);
+        if (it == index.cend()) {
+            index.insert(word, counts.size());
             counts.append({word, count});
-        else
-            it->second += count;
+        } else {
+            counts[*it].second += count;
+        }
     }
     return counts;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -43,6 +44,8 @@ void count_moods(MoodCounts& counts, const QString& stored);
 // The same counting straight from the UTF-8 bytes of stored mood texts, as
 // the database hands them out: words are compared as bytes and each distinct
 // word is converted once, at the end, rather than every text on every row.
+// Words are found through a hash, so a file holding tens of thousands of
+// distinct words costs time in proportion to its words, not their square.
 class MoodTally
 {
 public:
@@ -51,4 +54,5 @@ public:
 
 private:
     QList<QPair<QByteArray, int>> entries_;
+    QHash<QByteArray, qsizetype> index_; // word → its place in entries_
 };

@@ -31,6 +31,19 @@ Database::Database(const QString& path, bool create, bool read_only)
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
+    // With the rollback journal a commit is the removal of the journal, and
+    // a removal is only a change of the folder: until the folder reaches the
+    // disk, a power cut brings the journal back and the next opening rolls the
+    // reported write back. EXTRA syncs the folder after each removal; it is
+    // a setting of this connection only, so the file stays as any version
+    // writes it.
+    const int sync_rc = sqlite3_exec(db_, "PRAGMA synchronous = EXTRA", nullptr, nullptr, nullptr);
+    if (sync_rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError(msg, sync_rc);
+    }
 }
 
 Database::~Database()
@@ -61,6 +74,16 @@ void Database::exec(const char* sql)
 qint64 Database::last_insert_rowid() const
 {
     return sqlite3_last_insert_rowid(db_);
+}
+
+int Database::changes() const
+{
+    return sqlite3_changes(db_);
+}
+
+bool Database::read_only() const
+{
+    return sqlite3_db_readonly(db_, "main") == 1;
 }
 
 Statement::Statement(Database& db, const char* sql)

@@ -34,6 +34,10 @@ public:
     // Runs SQL without parameters or results. Throws StoreError.
     void exec(const char* sql);
     qint64 last_insert_rowid() const;
+    // Rows written by the last statement itself, not counting those of triggers.
+    int changes() const;
+    // True when SQLite could only open the file for reading.
+    bool read_only() const;
 
 private:
     friend class CachedStatement;

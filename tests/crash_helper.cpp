@@ -1,8 +1,10 @@
 // A second process for the tests that need one: it either saves notes in a
 // loop, announcing each save that was acknowledged, until it is killed, or it
-// holds a write transaction on a diary until told to let go.
+// holds a write transaction on a diary until told to let go, or it opens a
+// diary the moment it is told to, as a copy of the program starting does.
 #include "store/database_manager.h"
 #include "crash_notes.h"
+#include "faulty_vfs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,6 +57,26 @@ int hold_write_lock(const QString& path)
     return 0;
 }
 
+// As on a network share, where every lock and sync is a round trip: two
+// copies started together then look at the file at the same moments.
+int open_when_told(const QString& path)
+{
+    FaultyVfs::Installed slow;
+    FaultyVfs::set_round_trip_ms(5);
+    std::printf("waiting\n");
+    std::fflush(stdout);
+    std::string line;
+    std::getline(std::cin, line);
+    try {
+        DatabaseManager db(path);
+        std::printf("opened\n");
+        return 0;
+    } catch (const StoreError& e) {
+        std::printf("failed: %s\n", e.message().toUtf8().constData());
+        return 3;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -65,6 +87,8 @@ int main(int argc, char* argv[])
         return save_until_killed(args[2], args[3].toInt());
     if (args.size() == 3 && args[1] == QLatin1String("lock"))
         return hold_write_lock(args[2]);
-    std::fprintf(stderr, "usage: crash_helper save <diary> <first> | lock <diary>\n");
+    if (args.size() == 3 && args[1] == QLatin1String("open"))
+        return open_when_told(args[2]);
+    std::fprintf(stderr, "usage: crash_helper save <diary> <first> | lock <diary> | open <diary>\n");
     return 2;
 }

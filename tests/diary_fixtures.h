@@ -11,6 +11,18 @@
 inline const QString FIXTURE_USER = QStringLiteral("하늘");
 inline const QString FIXTURE_OBSERVER = QStringLiteral("엄마");
 
+// A diary as versions before photos wrote it: no photo_data column, one
+// user and one note, "옛 기록" of 2020-02-02.
+inline const char* const OLD_LAYOUT_DIARY =
+    "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
+    "CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
+    "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, date TEXT, "
+    "observer_name TEXT, emotion_text TEXT, growth_text TEXT, learning_text TEXT, "
+    "mood_low TEXT, mood_high TEXT, UNIQUE(user_id, date));"
+    "INSERT INTO users (name) VALUES ('하늘');"
+    "INSERT INTO notes (user_id, date, emotion_text, mood_low, mood_high) "
+    "VALUES (1, '2020-02-02', '옛 기록', '', '');";
+
 inline QString today_text()
 {
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));

@@ -7,9 +7,14 @@
 // delete with a given error, and counts those operations. It can also deny
 // writing to database files, or creating files beside them, as a read-only
 // file or folder does; SQLite then behaves as it does when the system
-// refuses to open the file for writing.
+// refuses to open the file for writing. Its locks and syncs can be made
+// slow, as on a network share where each is a round trip. And it
+// keeps a log of the changing operations, with the file each one touched, to
+// show in what order SQLite wrote, synced and deleted.
 
 #include <QFileInfo>
+#include <QList>
+#include <QString>
 #include <QtGlobal>
 
 #include <sqlite3.h>
@@ -60,15 +65,36 @@ public:
         state().operations = 0;
         state().failures = 0;
     }
+    // Every lock and sync takes this much longer.
+    static void set_round_trip_ms(int ms) { state().round_trip_ms = ms; }
     static void count_from_zero() { state().operations = 0; }
     static int operations() { return state().operations; }
     static int failures() { return state().failures; }
+
+    struct Operation
+    {
+        enum Kind { Write, Sync, Truncate, Delete } kind;
+        QString file;      // full path; empty for SQLite's nameless temporary files
+        bool sync_folder;  // a delete that SQLite asked to be followed by a sync of its folder
+    };
+    // Logs every changing operation from now on, in order.
+    static void start_log()
+    {
+        state().log.clear();
+        state().logging = true;
+    }
+    static QList<Operation> take_log()
+    {
+        state().logging = false;
+        return std::move(state().log);
+    }
 
 private:
     struct File
     {
         sqlite3_file base;
         sqlite3_file* real;
+        const char* name; // SQLite keeps it valid until the file is closed
     };
 
     struct State
@@ -81,8 +107,11 @@ private:
         int fail_at = 0;
         int fail_code = SQLITE_IOERR;
         int failures = 0;
+        int round_trip_ms = 0;
         bool read_only_files = false;
         bool read_only_folders = false;
+        bool logging = false;
+        QList<Operation> log;
     };
 
     static State& state()
@@ -92,6 +121,22 @@ private:
     }
 
     static sqlite3_file* real_of(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+    static void round_trip()
+    {
+        if (state().round_trip_ms > 0)
+            state().real->xSleep(state().real, state().round_trip_ms * 1000);
+    }
+
+    static void note(Operation::Kind kind, const char* name, bool sync_folder = false)
+    {
+        if (state().logging)
+            state().log.append({kind, name ? QString::fromUtf8(name) : QString(), sync_folder});
+    }
+    static void note(Operation::Kind kind, sqlite3_file* f)
+    {
+        note(kind, reinterpret_cast<File*>(f)->name);
+    }
 
     // Counts one changing operation; true when this one is to fail.
     static bool strikes()
@@ -117,6 +162,7 @@ private:
         s.vfs.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out) {
             File* f = reinterpret_cast<File*>(file);
             f->real = reinterpret_cast<sqlite3_file*>(f + 1);
+            f->name = name;
             std::memset(f->real, 0, size_t(state().real->szOsFile));
             f->base.pMethods = nullptr;
             if (state().read_only_folders && (flags & SQLITE_OPEN_CREATE) && !(flags & SQLITE_OPEN_MAIN_DB))
@@ -131,6 +177,7 @@ private:
             if (strikes())
                 return state().fail_code;
             const qint64 size = QFileInfo(QString::fromUtf8(name)).size();
+            note(Operation::Delete, name, sync_dir != 0);
             const int rc = state().real->xDelete(state().real, name, sync_dir);
             if (rc == SQLITE_OK && state().free_bytes >= 0)
                 state().free_bytes += size;
@@ -174,6 +221,7 @@ private:
         s.io.xWrite = [](sqlite3_file* f, const void* buf, int amt, sqlite3_int64 off) {
             if (strikes())
                 return state().fail_code;
+            note(Operation::Write, f);
             sqlite3_file* real = real_of(f);
             qint64& free_bytes = state().free_bytes;
             if (free_bytes >= 0) {
@@ -196,6 +244,7 @@ private:
         s.io.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
             if (strikes())
                 return state().fail_code;
+            note(Operation::Truncate, f);
             sqlite3_file* real = real_of(f);
             sqlite3_int64 before = 0;
             real->pMethods->xFileSize(real, &before);
@@ -207,12 +256,17 @@ private:
         s.io.xSync = [](sqlite3_file* f, int flags) {
             if (strikes())
                 return state().fail_code;
+            note(Operation::Sync, f);
+            round_trip();
             return real_of(f)->pMethods->xSync(real_of(f), flags);
         };
         s.io.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
             return real_of(f)->pMethods->xFileSize(real_of(f), size);
         };
-        s.io.xLock = [](sqlite3_file* f, int lock) { return real_of(f)->pMethods->xLock(real_of(f), lock); };
+        s.io.xLock = [](sqlite3_file* f, int lock) {
+            round_trip();
+            return real_of(f)->pMethods->xLock(real_of(f), lock);
+        };
         s.io.xUnlock = [](sqlite3_file* f, int lock) {
             return real_of(f)->pMethods->xUnlock(real_of(f), lock);
         };

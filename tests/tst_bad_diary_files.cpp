@@ -107,6 +107,19 @@ QString make_fixture(const QString& kind, const QString& folder)
     } else if (kind == QLatin1String("other users")) {
         make_diary(path);
         RawDb(path).exec("DROP TABLE users; CREATE TABLE users (id INTEGER PRIMARY KEY, email TEXT)");
+    } else if (kind == QLatin1String("ignoring trigger")) {
+        make_diary(path);
+        RawDb(path).exec("CREATE TRIGGER keep_out BEFORE INSERT ON notes BEGIN SELECT RAISE(IGNORE); END");
+    } else if (kind == QLatin1String("users trigger")) {
+        make_diary(path);
+        RawDb(path).exec("CREATE TRIGGER rename AFTER INSERT ON users BEGIN "
+                         "UPDATE users SET name = 'x' WHERE id = new.id; END");
+    } else if (kind == QLatin1String("view")) {
+        make_diary(path);
+        RawDb(path).exec("CREATE VIEW recent AS SELECT * FROM notes ORDER BY date DESC LIMIT 7");
+    } else if (kind == QLatin1String("other index")) {
+        make_diary(path);
+        RawDb(path).exec("CREATE INDEX by_observer ON notes(observer_name)");
     } else if (kind == QLatin1String("folder")) {
         QDir().mkpath(path);
     } else if (kind == QLatin1String("missing folder")) {
@@ -229,6 +242,15 @@ private slots:
         QTest::newRow("users of another shape")
             << "other users" << not_a_diary(QStringLiteral("users 테이블의 열 구성이 다릅니다: id, email"))
             << "";
+        // A trigger can quietly drop or change what a save writes.
+        QTest::newRow("a trigger that drops every new note")
+            << "ignoring trigger"
+            << not_a_diary(QStringLiteral("notes 테이블에 알 수 없는 트리거가 있습니다: keep_out")) << "";
+        QTest::newRow("a trigger on the users")
+            << "users trigger" << not_a_diary(QStringLiteral("users 테이블에 알 수 없는 트리거가 있습니다: rename"))
+            << "";
+        QTest::newRow("a view of the notes")
+            << "view" << not_a_diary(QStringLiteral("알 수 없는 뷰가 있습니다: recent")) << "";
         QTest::newRow("a folder") << "folder" << CANNOT_OPEN << "";
         QTest::newRow("missing file in a missing folder") << "missing folder" << CANNOT_OPEN << "";
 
@@ -237,6 +259,7 @@ private slots:
         QTest::newRow("Korean, spaces and emoji in the path") << "korean path" << "" << "기록 0";
         QTest::newRow("0-byte file") << "empty file" << "" << "";
         QTest::newRow("write-ahead log diary") << "wal" << "" << "기록 0";
+        QTest::newRow("an index of another program") << "other index" << "" << "기록 0";
         QTest::newRow("UTF-16 diary") << "utf-16" << "" << "기록 0";
     }
 

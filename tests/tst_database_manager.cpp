@@ -1,4 +1,5 @@
 #include "store/database_manager.h"
+#include "store/own_schema.h"
 #include "sqlite_fixture.h"
 
 #include <QTemporaryDir>
@@ -38,6 +39,8 @@ private:
 const QStringList NO_MOODS;
 
 } // namespace
+
+Q_DECLARE_METATYPE(SchemaObject)
 
 class TestDatabaseManager : public QObject
 {
@@ -283,6 +286,72 @@ private slots:
         QCOMPARE(out, QString("DB Error: no such table: notes\n"));
         // The store is still usable for everything else.
         QVERIFY(db.add_user("v"));
+    }
+
+    void saveThatWritesNothingFails_data()
+    {
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QByteArray>("trigger");
+        QTest::newRow("new note, insert skipped")
+            << "2025-02-02" << QByteArray("CREATE TRIGGER skip BEFORE INSERT ON notes BEGIN SELECT RAISE(IGNORE); END");
+        QTest::newRow("overwrite, update skipped")
+            << "2025-01-01" << QByteArray("CREATE TRIGGER skip BEFORE UPDATE ON notes BEGIN SELECT RAISE(IGNORE); END");
+    }
+
+    // Another program adds, while the diary is open, a trigger that makes
+    // SQLite skip the row without an error: the save must not report success.
+    void saveThatWritesNothingFails()
+    {
+        QFETCH(QString, date);
+        QFETCH(QByteArray, trigger);
+        const QString path = dir.filePath(QStringLiteral("skip-%1.db").arg(date));
+        DatabaseManager db(path);
+        const qint64 user = *db.add_user("u");
+        QVERIFY(db.save_note(user, "2025-01-01", "", "원래 글", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+        QVERIFY(RawDb(path).exec(trigger.constData()));
+        const auto before = RawDb(path).rows("SELECT * FROM notes");
+
+        StdoutCapture capture(dir.filePath("stdout.txt"));
+        const bool saved = db.save_note(user, date, "", "새 글", "", "", NO_MOODS, NO_MOODS, std::nullopt);
+        const SaveResult versioned = db.save_note(user, date, "", "새 글", "", "", NO_MOODS, NO_MOODS, std::nullopt,
+                                                  db.load_note_with_version(user, date).version);
+        const QString out = capture.finish();
+        QVERIFY(!saved);
+        QCOMPARE(int(versioned.outcome), int(SaveOutcome::Failed));
+        QCOMPARE(out, QString("DB Error: 기록이 파일에 쓰이지 않았습니다 (바뀐 행: 0)\n").repeated(2));
+        QCOMPARE(RawDb(path).rows("SELECT * FROM notes"), before);
+    }
+
+    // The program's own triggers and views are told from a stranger's by
+    // type, name and text together.
+    void onlyOwnTriggersAndViewsAreAccepted_data()
+    {
+        const QString own_sql = "CREATE TRIGGER notes_after AFTER INSERT ON notes BEGIN SELECT 1; END";
+        QTest::addColumn<SchemaObject>("present");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the program's own trigger") << SchemaObject{"trigger", "notes_after", "notes", own_sql} << "";
+        QTest::newRow("its name, another body")
+            << SchemaObject{"trigger", "notes_after", "notes",
+                            "CREATE TRIGGER notes_after AFTER INSERT ON notes BEGIN DELETE FROM notes; END"}
+            << "notes 테이블에 알 수 없는 트리거가 있습니다: notes_after";
+        QTest::newRow("its body, another name")
+            << SchemaObject{"trigger", "notes_later", "notes", own_sql}
+            << "notes 테이블에 알 수 없는 트리거가 있습니다: notes_later";
+        QTest::newRow("its name and text as a view")
+            << SchemaObject{"view", "notes_after", "notes_after", own_sql} << "알 수 없는 뷰가 있습니다: notes_after";
+        QTest::newRow("an index") << SchemaObject{"index", "by_date", "notes", "CREATE INDEX by_date ON notes(date)"}
+                                  << "";
+        QTest::newRow("a table") << SchemaObject{"table", "extra", "extra", "CREATE TABLE extra (a)"} << "";
+    }
+
+    void onlyOwnTriggersAndViewsAreAccepted()
+    {
+        QFETCH(SchemaObject, present);
+        QFETCH(QString, reason);
+        const QList<SchemaObject> own = {
+            {"trigger", "notes_after", "", "CREATE TRIGGER notes_after AFTER INSERT ON notes BEGIN SELECT 1; END"}};
+        const SchemaObject table{"table", "notes", "notes", "CREATE TABLE notes (a)"};
+        QCOMPARE(foreign_schema_reason({table, present}, own), reason);
     }
 
     void switchToBadFileKeepsPreviousDiary()

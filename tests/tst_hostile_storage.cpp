@@ -5,6 +5,7 @@
 #include "app/doran_diary_app.h"
 #include "fake_prompts.h"
 #include "faulty_vfs.h"
+#include "mount_fixtures.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -17,24 +18,13 @@
 #include <fcntl.h>
 #include <functional>
 #include <linux/fs.h>
-#include <sched.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
 
 const QString SAVE_FAILED = QStringLiteral("저장 중 문제가 발생했습니다.");
 const QString SAVED = QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝");
-
-// Mounts made by this process stay private to it and vanish with it, even
-// when a test dies halfway.
-bool have_private_mounts()
-{
-    static const bool ok = unshare(CLONE_NEWNS) == 0
-        && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    return ok;
-}
 
 class TmpfsMount
 {
@@ -224,6 +214,9 @@ private slots:
         QTest::newRow("read-only file") << "file";
         QTest::newRow("read-only folder") << "folder";
         QTest::newRow("read-only file system") << "mount";
+        // SQLite reads a write-ahead log diary from a read-only file when it
+        // may put its index files beside it.
+        QTest::newRow("read-only file, write-ahead log") << "file wal";
         // The same two conditions as the faulty disk makes them, on any machine.
         QTest::newRow("read-only file, faulty disk") << "faulty file";
         QTest::newRow("read-only folder, faulty disk") << "faulty folder";
@@ -254,7 +247,9 @@ private slots:
             QVERIFY(mount->make_read_only());
         } else {
             make_diary(path);
-            guard = std::make_unique<ReadOnlyGuard>(what == QLatin1String("file") ? path : folder);
+            if (what.endsWith(QLatin1String("wal")))
+                QVERIFY(RawDb(path).exec("PRAGMA journal_mode = WAL"));
+            guard = std::make_unique<ReadOnlyGuard>(what.startsWith(QLatin1String("file")) ? path : folder);
             if (!guard->active())
                 QSKIP("cannot make a file read-only here (root without the immutable attribute)");
         }
@@ -374,16 +369,7 @@ private slots:
         if (operation == Operation::SaveNote || operation == Operation::AddUser) {
             make_diary(pristine);
         } else if (operation == Operation::UpgradeDiary) {
-            RawDb raw(pristine);
-            QVERIFY(raw.exec(
-                "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
-                "CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
-                "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, date TEXT, "
-                "observer_name TEXT, emotion_text TEXT, growth_text TEXT, learning_text TEXT, "
-                "mood_low TEXT, mood_high TEXT, UNIQUE(user_id, date));"
-                "INSERT INTO users (name) VALUES ('하늘');"
-                "INSERT INTO notes (user_id, date, emotion_text, mood_low, mood_high) "
-                "VALUES (1, '2020-02-02', '옛 기록', '', '');"));
+            QVERIFY(RawDb(pristine).exec(OLD_LAYOUT_DIARY));
         }
         const QString new_text = QStringLiteral("새로 쓴 기록");
         const QByteArray new_photo = noise(30'000, 7);

@@ -352,21 +352,58 @@ private slots:
         QCOMPARE(rows[4].mark, QString("5."));
     }
 
-    void everyWordGetsARow()
+    // Words outside the two vocabularies (only another tool writes them)
+    // are shown up to a screenful, the most frequent first; the
+    // vocabulary's words always, at their rank in the whole list; and a
+    // quiet line says how many were left out.
+    void vocabularyAndAScreenfulOfOtherWords()
     {
-        MoodCounts many;
+        MoodCounts many = {{"<b>굵게</b>", 200}};
         for (int i = 0; i < 45; ++i)
-            many.append({QString("단어%1").arg(i), 45 - i});
-        many.append({"<b>굵게</b>", 1});
+            many.append({QString("단어%1").arg(i), 100 - i});
+        many.append({"슬픈", 1});
         StatisticsDialog dialog("제목", many, {});
-        const QList<StatRow> rows = capture(dialog).boxes[0];
-        QCOMPARE(rows.size(), 46);
-        QCOMPARE(rows[44].mark, QString("45."));
-        QCOMPARE(rows[45].word, QString("<b>굵게</b>"));
+        const ShownStatistics shown = capture(dialog);
+        const QList<StatRow>& rows = shown.boxes[0];
+        QCOMPARE(rows.size(), 21);
+        QCOMPARE(rows[0].mark, QString("🥇"));
+        QCOMPARE(rows[0].word, QString("<b>굵게</b>"));
+        QCOMPARE(rows[19].mark, QString("20."));
+        QCOMPARE(rows[19].word, QString("단어18"));
+        QCOMPARE(rows[20].mark, QString("47."));
+        QCOMPARE(rows[20].word, QString("슬픈"));
+        QCOMPARE(rows[20].count, QString("1회"));
+        QCOMPARE(shown.box_texts[0], QString("그 밖의 단어 26개는 표시하지 않았습니다."));
         for (const QLabel* label : dialog.findChildren<QLabel*>()) {
             if (label->text() == "<b>굵게</b>")
                 QCOMPARE(label->textFormat(), Qt::PlainText);
         }
+    }
+
+    void otherWordsStayBounded_data()
+    {
+        QTest::addColumn<int>("others");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("a screenful, all shown") << 20 << 22 << "";
+        QTest::newRow("one more than a screenful") << 21 << 22 << "그 밖의 단어 1개는 표시하지 않았습니다.";
+        QTest::newRow("tens of thousands") << 50'000 << 22 << "그 밖의 단어 49980개는 표시하지 않았습니다.";
+    }
+
+    void otherWordsStayBounded()
+    {
+        QFETCH(int, others);
+        QFETCH(int, rows);
+        QFETCH(QString, line);
+        MoodCounts high = {{"기쁜", 3}};
+        for (int i = 0; i < others; ++i)
+            high.append({QString("낱말%1").arg(i), 1 + i % 5});
+        high.append({"행복한", 1});
+        StatisticsDialog dialog("제목", {}, high);
+        const ShownStatistics shown = capture(dialog);
+        QCOMPARE(shown.boxes[1].size(), rows);
+        QCOMPARE(shown.box_texts[1], line);
+        QVERIFY(dialog.findChildren<QLabel*>().size() < 100);
     }
 
     void statisticsTitleFollowsTheMode_data()

@@ -185,6 +185,14 @@ private slots:
         // Two different broken byte sequences decode to the same replacement
         // character: one word, counted where it was first met.
         QTest::newRow("broken bytes") << QList<QByteArray>{"\xff,a", "a,\xfe", "\xff"};
+        QList<QByteArray> many;
+        for (const int round : {0, 1}) {
+            QByteArrayList words;
+            for (int i = 0; i < 3000; ++i)
+                words << "단어" + QByteArray::number(round ? 2999 - i : i);
+            many << words.join(',');
+        }
+        QTest::newRow("thousands of distinct words, met again backwards") << many;
     }
 
     void tallyCountsLikeTheTexts()

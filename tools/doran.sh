@@ -16,6 +16,7 @@ packages=(
   poppler-utils
   desktop-file-utils appstream dpkg-dev
   zlib1g-dev
+  e2fsprogs
 )
 
 install_missing() {
