@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -44,6 +45,26 @@ void count_into(BareDiary::Counts& counts, const unsigned char* text, int bytes)
             counts.emplace_back(std::string(word), 1);
         else
             ++it->second;
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+using WordIndex = std::unordered_map<std::string, size_t>;
+
+void count_hashed_into(BareDiary::Counts& counts, WordIndex& index, const unsigned char* text, int bytes)
+{
+    if (!text || bytes == 0)
+        return;
+    std::string_view rest(reinterpret_cast<const char*>(text), size_t(bytes));
+    while (true) {
+        const size_t comma = rest.find(',');
+        const auto [it, fresh] = index.try_emplace(std::string(rest.substr(0, comma)), counts.size());
+        if (fresh)
+            counts.emplace_back(it->first, 1);
+        else
+            ++counts[it->second].second;
         if (comma == std::string_view::npos)
             break;
         rest.remove_prefix(comma + 1);
@@ -165,7 +186,7 @@ std::vector<std::string> BareDiary::dates(std::int64_t user_id)
 
 std::pair<BareDiary::Counts, BareDiary::Counts> BareDiary::mood_counts(std::int64_t user_id,
                                                                        const std::string& from,
-                                                                       const std::string& to)
+                                                                       const std::string& to, bool hashed)
 {
     sqlite3_stmt* stmt = from.empty() ? moods_all_ : moods_range_;
     sqlite3_bind_int64(stmt, 1, user_id);
@@ -175,9 +196,17 @@ std::pair<BareDiary::Counts, BareDiary::Counts> BareDiary::mood_counts(std::int6
     }
     std::pair<Counts, Counts> counts;
     int rc;
+    WordIndex low_index;
+    WordIndex high_index;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        count_into(counts.first, sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
-        count_into(counts.second, sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1));
+        if (hashed) {
+            count_hashed_into(counts.first, low_index, sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
+            count_hashed_into(counts.second, high_index, sqlite3_column_text(stmt, 1),
+                              sqlite3_column_bytes(stmt, 1));
+        } else {
+            count_into(counts.first, sqlite3_column_text(stmt, 0), sqlite3_column_bytes(stmt, 0));
+            count_into(counts.second, sqlite3_column_text(stmt, 1), sqlite3_column_bytes(stmt, 1));
+        }
     }
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE)

@@ -37,9 +37,11 @@ public:
 
     using Counts = std::vector<std::pair<std::string, int>>;
     // Counts of the two mood columns over [from, to), or over every note when
-    // both are empty, in order of first appearance by date.
+    // both are empty, in order of first appearance by date. Words are found
+    // by a linear search, quickest for the forty words of the vocabularies,
+    // or through a hash table, which stays quick for any number of them.
     std::pair<Counts, Counts> mood_counts(std::int64_t user_id, const std::string& from,
-                                          const std::string& to);
+                                          const std::string& to, bool hashed = false);
 
 private:
     sqlite3_stmt* prepare(const char* sql);

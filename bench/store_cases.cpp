@@ -216,6 +216,41 @@ QList<CaseLine> statistics_case(BenchContext& ctx)
             statistics_line(ctx, diary, QStringLiteral("statistics-year"), QStringLiteral("year"), year)};
 }
 
+// A diary into which another tool wrote tens of thousands of distinct mood
+// words: the count must stay in proportion to the words, as a count through
+// a hash table does.
+QList<CaseLine> statistics_words_case(BenchContext& ctx)
+{
+    const QString path = ctx.scratch_path(QStringLiteral("many-words.db"));
+    const int notes = ctx.reps(200, 4);
+    constexpr int words_per_note = 250;
+    {
+        DatabaseManager db(path);
+        db.add_user(QStringLiteral("아이"));
+        for (int n = 0; n < notes; ++n) {
+            QStringList words = {QStringLiteral("슬픈")};
+            for (int k = 0; k < words_per_note; ++k)
+                words << QStringLiteral("낱말%1").arg(n * words_per_note + k);
+            const QString date = QDate(2020, 1, 1).addDays(n).toString(QStringLiteral("yyyy-MM-dd"));
+            if (!db.save_note(1, date, QString(), QString(), QString(), QString(), words, {QStringLiteral("기쁜")},
+                              std::nullopt))
+                throw BenchFailure(QStringLiteral("cannot write the diary of many words"));
+        }
+    }
+    DatabaseManager db(path);
+    BareDiary bare(utf8(path));
+    const auto ours = db.get_mood_statistics_filtered(1, QStringLiteral("all"), 0, 0, QString());
+    const auto floor = bare.mood_counts(1, std::string(), std::string(), true);
+    if (!same_counts(ours.first, floor.first) || !same_counts(ours.second, floor.second))
+        throw BenchFailure(QStringLiteral("get_mood_statistics_filtered differs from the hashed count"));
+    const Comparison c = compare_alternating(
+        ctx.reps(10, 2), 1, [&](int) { db.get_mood_statistics_filtered(1, QStringLiteral("all"), 0, 0, QString()); },
+        [&](int) { bare.mood_counts(1, std::string(), std::string(), true); });
+    CaseLine line = time_line(QStringLiteral("statistics-words"), c, Goal::most(2.0));
+    line.detail = QStringLiteral("%1 notes, %2 distinct low-energy words").arg(notes).arg(ours.first.size());
+    return {line};
+}
+
 } // namespace
 
 QList<BenchCase> store_cases()
@@ -225,5 +260,6 @@ QList<BenchCase> store_cases()
         {QStringLiteral("load"), load_case},
         {QStringLiteral("calendar"), calendar_case},
         {QStringLiteral("statistics"), statistics_case},
+        {QStringLiteral("statistics-words"), statistics_words_case},
     };
 }

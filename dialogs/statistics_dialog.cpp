@@ -97,12 +97,10 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
         return box;
     }
 
-    // Ranks stay those of the whole list, so a word keeps its place however
-    // many of the others are left out.
     int others_shown = 0;
     qsizetype left_out = 0;
-    for (int i = 1; i <= stats.size(); ++i) {
-        const auto& [word, count] = stats.at(i - 1);
+    int i = 0; // rank among the words shown
+    for (const auto& [word, count] : std::as_const(stats)) {
         if (!in_vocabulary(word)) {
             if (others_shown == OTHER_WORDS_SHOWN) {
                 ++left_out;
@@ -110,6 +108,7 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
             }
             ++others_shown;
         }
+        ++i;
         const QString style = i <= 3 ? QStringLiteral("color: #333; font-weight: bold; font-size: 14px;")
                                      : QStringLiteral("color: #555; font-size: 13px;");
         auto* row = new QWidget;

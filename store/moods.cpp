@@ -58,19 +58,22 @@ MoodCounts MoodTally::counts() const
 {
     MoodCounts counts;
     counts.reserve(entries_.size());
-    QHash<QString, qsizetype> index;
-    index.reserve(entries_.size());
+    // Byte sequences that are not valid UTF-8 turn into text with U+FFFD in
+    // it, and so may turn into the same text as another word: such words are
+    // one word then, counted where it was first met. Any other text comes
+    // from one byte sequence only.
+    QHash<QString, qsizetype> replaced;
     for (const auto& [bytes, count] : entries_) {
-        // Byte sequences that are not valid UTF-8 may turn into the same text;
-        // they are one word then, counted where it was first met.
         const QString word = QString::fromUtf8(bytes);
-        const auto it = index.constFind(word);
-        if (it == index.cend()) {
-            index.insert(word, counts.size());
-            counts.append({word, count});
-        } else {
-            counts[*it].second += count;
+        if (word.contains(QChar::ReplacementCharacter)) {
+            const auto it = replaced.constFind(word);
+            if (it != replaced.cend()) {
+                counts[*it].second += count;
+                continue;
+            }
+            replaced.insert(word, counts.size());
         }
+        counts.append({word, count});
     }
     return counts;
 }

@@ -24,10 +24,12 @@ private slots:
         QTest::addColumn<QString>("where");
         QTest::addColumn<int>("rounds");
         QTest::addColumn<int>("max_delay_us");
-        // On disk a save mostly waits for fsync, so kills land there; in
-        // memory they land anywhere in SQLite's own work, between the writes
-        // of one save.
-        QTest::newRow("disk") << QDir::tempPath() << 100 << 70'000;
+        // On disk a save mostly waits for its syncs (of the journal, the
+        // diary and the folder), so kills land there; on a busy disk one
+        // save can take tens of milliseconds, and the delay leaves room for
+        // a few. In memory kills land anywhere in SQLite's own work, between
+        // the writes of one save.
+        QTest::newRow("disk") << QDir::tempPath() << 100 << 150'000;
         if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
             QTest::newRow("memory file system") << QStringLiteral("/dev/shm") << 200 << 15'000;
     }

@@ -354,8 +354,8 @@ private slots:
 
     // Words outside the two vocabularies (only another tool writes them)
     // are shown up to a screenful, the most frequent first; the
-    // vocabulary's words always, at their rank in the whole list; and a
-    // quiet line says how many were left out.
+    // vocabulary's words always; the words shown are ranked among
+    // themselves; and a quiet line says how many were left out.
     void vocabularyAndAScreenfulOfOtherWords()
     {
         MoodCounts many = {{"<b>굵게</b>", 200}};
@@ -370,7 +370,7 @@ private slots:
         QCOMPARE(rows[0].word, QString("<b>굵게</b>"));
         QCOMPARE(rows[19].mark, QString("20."));
         QCOMPARE(rows[19].word, QString("단어18"));
-        QCOMPARE(rows[20].mark, QString("47."));
+        QCOMPARE(rows[20].mark, QString("21."));
         QCOMPARE(rows[20].word, QString("슬픈"));
         QCOMPARE(rows[20].count, QString("1회"));
         QCOMPARE(shown.box_texts[0], QString("그 밖의 단어 26개는 표시하지 않았습니다."));

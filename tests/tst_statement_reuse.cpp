@@ -185,6 +185,9 @@ private slots:
         // Two different broken byte sequences decode to the same replacement
         // character: one word, counted where it was first met.
         QTest::newRow("broken bytes") << QList<QByteArray>{"\xff,a", "a,\xfe", "\xff"};
+        // U+FFFD written out is the text that broken bytes become.
+        QTest::newRow("broken bytes and a written replacement character")
+            << QList<QByteArray>{"\xef\xbf\xbd,a", "\xff", "b\xfe,b\xef\xbf\xbd"};
         QList<QByteArray> many;
         for (const int round : {0, 1}) {
             QByteArrayList words;
