@@ -2,7 +2,7 @@
 // loop, announcing each save that was acknowledged, until it is killed, or it
 // holds a write transaction on a diary until told to let go.
 #include "store/database_manager.h"
-#include "crash_notes.h"
+#include "support/crash_notes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

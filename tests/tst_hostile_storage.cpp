@@ -1,10 +1,12 @@
 // The disk turns against the diary: another program holds the file, the
 // file or its folder cannot be written, the disk is full, or any single
 // write fails. Saving must fail cleanly, keep the form, and harm nothing.
-#include "diary_fixtures.h"
 #include "app/doran_diary_app.h"
-#include "fake_prompts.h"
-#include "faulty_vfs.h"
+#include "support/diaries.h"
+#include "support/fake_prompts.h"
+#include "support/faulty_vfs.h"
+#include "support/files.h"
+#include "support/raw_db.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -138,15 +140,6 @@ void fill_up(const QString& path)
     // The last partial block, byte by byte.
     while (filler.write("x", 1) == 1 && filler.flush()) {
     }
-}
-
-void expect_last(FakePrompts* fake, Prompts::Icon icon, const QString& title, const QString& text)
-{
-    QVERIFY(!fake->messages.isEmpty());
-    const ShownMessage& m = fake->messages.last();
-    QCOMPARE(int(m.icon), int(icon));
-    QCOMPARE(m.title, title);
-    QCOMPARE(m.text, text);
 }
 
 // Puts some writing on the form: texts, a mood and a photo bigger than the
@@ -374,16 +367,7 @@ private slots:
         if (operation == Operation::SaveNote || operation == Operation::AddUser) {
             make_diary(pristine);
         } else if (operation == Operation::UpgradeDiary) {
-            RawDb raw(pristine);
-            QVERIFY(raw.exec(
-                "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
-                "CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
-                "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, date TEXT, "
-                "observer_name TEXT, emotion_text TEXT, growth_text TEXT, learning_text TEXT, "
-                "mood_low TEXT, mood_high TEXT, UNIQUE(user_id, date));"
-                "INSERT INTO users (name) VALUES ('하늘');"
-                "INSERT INTO notes (user_id, date, emotion_text, mood_low, mood_high) "
-                "VALUES (1, '2020-02-02', '옛 기록', '', '');"));
+            copy_test_data(QStringLiteral("old_layout.db"), pristine);
         }
         const QString new_text = QStringLiteral("새로 쓴 기록");
         const QByteArray new_photo = noise(30'000, 7);
@@ -446,7 +430,7 @@ private slots:
                 QCOMPARE(RawDb(work).rows("SELECT name FROM sqlite_master WHERE name IN "
                                           "('users', 'observers', 'notes')").size(), 3);
                 if (operation == Operation::UpgradeDiary)
-                    QCOMPARE(DatabaseManager(work).load_note(1, QStringLiteral("2020-02-02"))->emotion,
+                    QCOMPARE(DatabaseManager(work).load_note(1, QStringLiteral("2024-05-05"))->emotion,
                              QStringLiteral("옛 기록"));
                 break;
             }

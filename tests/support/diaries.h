@@ -1,15 +1,17 @@
 #pragma once
 
-// Diaries with something in them, for the tests that then try to damage them.
+// Diaries with something in them, the day's date as the store writes it,
+// and a look at a diary file from outside the store.
 
 #include "store/database_manager.h"
-#include "sqlite_fixture.h"
+#include "support/raw_db.h"
 
 #include <QDate>
 #include <QRandomGenerator>
 
 inline const QString FIXTURE_USER = QStringLiteral("하늘");
 inline const QString FIXTURE_OBSERVER = QStringLiteral("엄마");
+inline const QStringList NO_MOODS;
 
 inline QString today_text()
 {
