@@ -3,8 +3,8 @@
 // holds a write transaction on a diary until told to let go, or it opens a
 // diary the moment it is told to, as a copy of the program starting does.
 #include "store/database_manager.h"
-#include "crash_notes.h"
-#include "faulty_vfs.h"
+#include "support/crash_notes.h"
+#include "support/faulty_vfs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

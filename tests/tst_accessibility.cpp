@@ -3,11 +3,13 @@
 
 #include "dialogs/calendar_dialog.h"
 #include "store/moods.h"
-#include "editor_fixture.h"
 #include "dialogs/help_dialog.h"
 #include "dialogs/period_selection_dialog.h"
 #include "uikit/spoken_text.h"
 #include "dialogs/statistics_dialog.h"
+#include "support/editor_fixture.h"
+#include "support/images.h"
+#include "support/widgets.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -2,11 +2,13 @@
 // File → "Load Database": refused with SQLite's reason and left exactly as
 // they were, the previous diary still open; or, where they are sound
 // diaries after all, opened and usable.
-#include "diary_fixtures.h"
 #include "app/doran_diary_app.h"
-#include "fake_prompts.h"
+#include "support/diaries.h"
+#include "support/fake_prompts.h"
+#include "support/files.h"
+#include "support/images.h"
+#include "support/raw_db.h"
 
-#include <QBuffer>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -27,14 +29,6 @@ QString not_a_diary(const QString& reason)
 {
     return QStringLiteral("도란일기 데이터베이스가 아닙니다 (%1).").arg(reason);
 }
-
-const char* const OLD_LAYOUT =
-    "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
-    "CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
-    "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, date TEXT, "
-    "observer_name TEXT, emotion_text TEXT, growth_text TEXT, learning_text TEXT, "
-    "mood_low TEXT, mood_high TEXT%1, UNIQUE(user_id, date));"
-    "INSERT INTO users (name) VALUES ('하늘');";
 
 void overwrite_page(const QString& path, qint64 page, quint32 seed)
 {
@@ -65,11 +59,7 @@ QString make_fixture(const QString& kind, const QString& folder)
     } else if (kind == QLatin1String("image")) {
         QImage image(64, 64, QImage::Format_RGB32);
         image.fill(Qt::magenta);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        write_file(path, png);
+        write_file(path, encoded(image, "PNG"));
     } else if (kind == QLatin1String("random")) {
         write_file(path, noise(16'384, 4242));
     } else if (kind == QLatin1String("truncated")) {
@@ -124,20 +114,13 @@ QString make_fixture(const QString& kind, const QString& folder)
         QDir().mkpath(path);
     } else if (kind == QLatin1String("missing folder")) {
         return folder + QStringLiteral("/없는 폴더/또 없는 폴더/diary.db");
-    } else if (kind == QLatin1String("old layout")) {
-        RawDb raw(path);
-        raw.exec(QString::fromLatin1(OLD_LAYOUT).arg(QString()).toUtf8().constData());
-        raw.run("INSERT INTO notes (user_id, date, emotion_text, mood_low, mood_high) VALUES (1, ?, '옛 기록', '', '')",
-                {today_text()});
-    } else if (kind == QLatin1String("extra columns")) {
-        RawDb raw(path);
-        raw.exec(QString::fromLatin1(OLD_LAYOUT)
-                     .arg(QStringLiteral(", photo_data BLOB, weather TEXT, tags TEXT"))
-                     .toUtf8()
-                     .constData());
-        raw.run("INSERT INTO notes (user_id, date, emotion_text, mood_low, mood_high, weather) "
-                "VALUES (1, ?, '넓은 표', '', '', '맑음')",
-                {today_text()});
+    } else if (kind == QLatin1String("old layout") || kind == QLatin1String("extra columns")) {
+        copy_test_data(kind == QLatin1String("old layout") ? QStringLiteral("old_layout.db")
+                                                           : QStringLiteral("extra_columns.db"),
+                       path);
+        // Dated today, the day the window opens on.
+        if (!RawDb(path).run("UPDATE notes SET date = ?", {today_text()}))
+            qFatal("cannot date the note of %s", qPrintable(path));
     } else if (kind == QLatin1String("korean path")) {
         const QString odd = folder + QStringLiteral("/우리 아이 일기 📔/도란 일기 🌸 (1).db");
         QDir().mkpath(QFileInfo(odd).path());
@@ -174,7 +157,7 @@ struct Snapshot
             s.bytes = file_bytes(path);
         for (const QString& dir : {path, info.path()}) {
             if (QFileInfo(dir).isDir())
-                s.around << QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+                s.around << entries(dir);
         }
         return s;
     }
@@ -183,15 +166,6 @@ struct Snapshot
         return exists == o.exists && bytes == o.bytes && around == o.around;
     }
 };
-
-void expect_last(FakePrompts* fake, Prompts::Icon icon, const QString& title, const QString& text)
-{
-    QVERIFY(!fake->messages.isEmpty());
-    const ShownMessage& m = fake->messages.last();
-    QCOMPARE(m.title, title);
-    QCOMPARE(m.text, text);
-    QCOMPARE(int(m.icon), int(icon));
-}
 
 int cases_tried = 0;
 

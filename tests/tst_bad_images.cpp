@@ -1,11 +1,11 @@
 // Images that are not what they seem, chosen in the file dialog or dropped
 // onto the photo box: each comes in upright and at most 1024 a side, or is
 // refused with the form left exactly as it was.
-#include "diary_fixtures.h"
 #include "app/doran_diary_app.h"
-#include "fake_prompts.h"
-#include "image_fixtures.h"
 #include "app/photo_drop_label.h"
+#include "support/fake_prompts.h"
+#include "support/files.h"
+#include "support/images.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <zlib.h>
 
 namespace {
 
@@ -25,80 +26,109 @@ const QString NOT_AN_IMAGE = QStringLiteral("올바르지 않은 이미지 파�
 const QRgb RED = qRgb(255, 0, 0);
 const QRgb BLUE = qRgb(0, 0, 255);
 
-// Left half red, right half blue: shows which way up an image came in.
-QImage halves(int w, int h, QImage::Format format = QImage::Format_RGB32)
+void append_png_chunk(QByteArray& png, const char* type, const QByteArray& data)
 {
-    QImage image(w, h, format);
-    image.fill(BLUE);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w / 2; ++x)
-            image.setPixelColor(x, y, QColor(RED));
-    return image;
+    const quint32 n = quint32(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.append(char((n >> shift) & 0xff));
+    QByteArray body(type, 4);
+    body.append(data);
+    png.append(body);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.append(char((crc >> shift) & 0xff));
 }
 
-QList<int> cmyk_halves(int x, int w)
+// A valid black-and-white PNG of side × side pixels, all black, whose pixel
+// data compresses about a thousandfold: a decompression bomb. Built here
+// rather than checked in: zlib streams it out row by row without holding the
+// pixels, and the side it claims is the point of the case.
+QByteArray make_png_bomb(int side)
 {
-    // Stored inverted, as Adobe writes CMYK: 255 is no ink.
-    return x < w / 2 ? QList<int>{255, 0, 0, 255} : QList<int>{0, 0, 255, 255};
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    for (int v : {side, side})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.append(char((v >> shift) & 0xff));
+    header.append(char(1)); // 1 bit per pixel
+    header.append(char(0)); // greyscale
+    header.append(QByteArray(3, 0));
+    append_png_chunk(png, "IHDR", header);
+
+    z_stream z{};
+    deflateInit(&z, 9);
+    const QByteArray row(1 + (side + 7) / 8, 0); // filter byte, then the pixels
+    QByteArray compressed;
+    char out[65536];
+    for (int y = 0; y < side; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        z.avail_in = uInt(row.size());
+        const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            compressed.append(out, int(sizeof out - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    append_png_chunk(png, "IDAT", compressed);
+    append_png_chunk(png, "IEND", QByteArray());
+    return png;
 }
 
-// Writes the file of one case and returns its path.
+// Writes the file of one case and returns its path. Broken and unusual files
+// are the checked-in ones of tests/data (their README tells how each was
+// made); the pictures that only need a size or a format are drawn here.
 QString make_image(const QString& kind, const QString& folder)
 {
     QDir().mkpath(folder);
     auto put = [&](const QString& name, const QByteArray& bytes) {
-        const QString path = folder + QLatin1Char('/') + name;
-        write_file(path, bytes);
-        return path;
+        return write_file(folder + QLatin1Char('/') + name, bytes);
+    };
+    // Under the name the case gives it, which may lie about what it holds.
+    auto copy = [&](const char* data, const QString& name) {
+        return copy_test_data(QString::fromLatin1(data), folder + QLatin1Char('/') + name);
     };
     if (kind == QLatin1String("empty"))
         return put(QStringLiteral("empty.png"), QByteArray());
-    if (kind == QLatin1String("truncated png")) {
-        const QByteArray png = encode(halves(300, 200), "PNG");
-        return put(QStringLiteral("cut.png"), png.left(png.size() / 2));
-    }
-    if (kind == QLatin1String("truncated jpeg")) {
-        const QByteArray jpeg = encode(halves(300, 200), "JPEG");
-        return put(QStringLiteral("cut.jpg"), jpeg.left(jpeg.size() * 2 / 3));
-    }
-    if (kind == QLatin1String("png bad checksum")) {
-        QByteArray png = encode(halves(300, 200), "PNG");
-        const qsizetype idat = png.indexOf("IDAT");
-        png[idat + 10] = char(png[idat + 10] ^ 0x55);
-        return put(QStringLiteral("checksum.png"), png);
-    }
+    if (kind == QLatin1String("truncated png"))
+        return copy("truncated.png", QStringLiteral("cut.png"));
+    if (kind == QLatin1String("truncated jpeg"))
+        return copy("truncated.jpg", QStringLiteral("cut.jpg"));
+    if (kind == QLatin1String("png bad checksum"))
+        return copy("bad_checksum.png", QStringLiteral("checksum.png"));
     if (kind == QLatin1String("text"))
         return put(QStringLiteral("letter.png"), QStringLiteral("사진이 아니라 편지입니다.\n").toUtf8());
     if (kind == QLatin1String("gif"))
-        return put(QStringLiteral("animation.jpg"),
-                   make_gif(80, 60, {RED, BLUE}, [](int x, int) { return x < 40 ? 0 : 1; }));
+        return copy("two_colours.gif", QStringLiteral("animation.jpg"));
     if (kind == QLatin1String("png bomb"))
         return put(QStringLiteral("bomb.png"), make_png_bomb(30'000));
     if (kind == QLatin1String("jpeg bomb"))
-        return put(QStringLiteral("bomb.jpg"), with_claimed_size(encode(halves(64, 64), "JPEG"), 65'000, 65'000));
+        return copy("claims_65000x65000.jpg", QStringLiteral("bomb.jpg"));
     if (kind == QLatin1String("1x1"))
-        return put(QStringLiteral("dot.png"), encode(halves(1, 1), "PNG"));
+        return put(QStringLiteral("dot.png"), encoded(two_colour_image(1, 1), "PNG"));
     if (kind == QLatin1String("5000x1"))
-        return put(QStringLiteral("line.png"), encode(halves(5000, 1), "PNG"));
+        return put(QStringLiteral("line.png"), encoded(two_colour_image(5000, 1), "PNG"));
     if (kind == QLatin1String("1x5000"))
-        return put(QStringLiteral("pole.bmp"), encode(halves(1, 5000), "BMP"));
+        return put(QStringLiteral("pole.bmp"), encoded(two_colour_image(1, 5000), "BMP"));
     if (kind == QLatin1String("16-bit"))
-        return put(QStringLiteral("deep.png"), encode(halves(1200, 900, QImage::Format_RGBA64), "PNG"));
+        return put(QStringLiteral("deep.png"), encoded(two_colour_image(1200, 900, QImage::Format_RGBA64), "PNG"));
     if (kind == QLatin1String("transparent")) {
-        QImage image = halves(100, 80, QImage::Format_ARGB32);
+        QImage image = two_colour_image(100, 80, QImage::Format_ARGB32);
         for (int y = 0; y < 80; ++y)
             for (int x = 0; x < 50; ++x)
                 image.setPixel(x, y, qRgba(0, 0, 0, 0));
-        return put(QStringLiteral("clear.png"), encode(image, "PNG"));
+        return put(QStringLiteral("clear.png"), encoded(image, "PNG"));
     }
     if (kind == QLatin1String("cmyk"))
-        return put(QStringLiteral("print.jpg"),
-                   make_flat_jpeg(64, 48, 4, [](int x, int) { return cmyk_halves(x, 64); }));
+        return copy("cmyk.jpg", QStringLiteral("print.jpg"));
     if (kind == QLatin1String("exif"))
-        return put(QStringLiteral("phone.jpg"), with_exif_orientation(encode(halves(200, 100), "JPEG", 95), 6));
+        return copy("exif_orientation_6.jpg", QStringLiteral("phone.jpg"));
+    // Too large to check in.
     if (kind == QLatin1String("exif large"))
         return put(QStringLiteral("phone-big.JPG"),
-                   with_exif_orientation(encode(halves(2400, 1200), "JPEG", 95), 6));
+                   with_exif_orientation(encoded(two_colour_image(2400, 1200), "JPEG", 95), 6));
     if (kind == QLatin1String("missing"))
         return folder + QStringLiteral("/gone.png");
     if (kind == QLatin1String("folder")) {
@@ -177,7 +207,7 @@ private slots:
         for (const bool by_drop : {false, true}) {
             // A form with writing and a photo already on it.
             const QString earlier = dir.filePath(QStringLiteral("earlier.png"));
-            write_file(earlier, encode(halves(40, 30), "PNG"));
+            write_file(earlier, encoded(two_colour_image(40, 30), "PNG"));
             app.process_photo_file(earlier);
             app.emotion_text->setPlainText(QStringLiteral("사진 넣기 전의 글"));
             const std::optional<QByteArray> photo_before = app.current_photo_bytes;

@@ -1,7 +1,9 @@
 // More than one program on one diary: copies of the program starting at the
 // same moment, and another program writing a note between our reading it and
 // saving it.
-#include "diary_fixtures.h"
+#include "support/diaries.h"
+#include "support/files.h"
+#include "support/raw_db.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -59,7 +61,7 @@ private slots:
         for (int round = 0; round < rounds; ++round) {
             QFile::remove(path);
             if (diary == QLatin1String("old"))
-                QVERIFY(RawDb(path).exec(OLD_LAYOUT_DIARY));
+                copy_test_data(QStringLiteral("old_layout.db"), path);
 
             std::unique_ptr<QProcess> copies[2];
             for (auto& copy : copies) {
@@ -86,7 +88,7 @@ private slots:
             QCOMPARE(columns.last().first().toString(), QStringLiteral("photo_data"));
             QCOMPARE(integrity_of(path), QStringLiteral("ok"));
             if (diary == QLatin1String("old"))
-                QCOMPARE(DatabaseManager(path).load_note(1, QStringLiteral("2020-02-02"))->emotion,
+                QCOMPARE(DatabaseManager(path).load_note(1, QStringLiteral("2024-05-05"))->emotion,
                          QStringLiteral("옛 기록"));
         }
         std::printf("%s: %d rounds of two copies starting at once\n", QTest::currentDataTag(), rounds);

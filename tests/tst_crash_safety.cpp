@@ -1,8 +1,8 @@
 // A child process saves notes as fast as it can and is killed at random
 // moments; whatever it was told had been saved must be in the file, whole.
-#include "crash_notes.h"
 #include "store/database_manager.h"
-#include "sqlite_fixture.h"
+#include "support/crash_notes.h"
+#include "support/raw_db.h"
 
 #include <QMap>
 #include <QProcess>

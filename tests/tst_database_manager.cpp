@@ -1,6 +1,8 @@
 #include "store/database_manager.h"
 #include "store/own_schema.h"
-#include "sqlite_fixture.h"
+#include "support/diaries.h"
+#include "support/files.h"
+#include "support/raw_db.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,8 +37,6 @@ private:
     QString path_;
     int saved_ = -1;
 };
-
-const QStringList NO_MOODS;
 
 } // namespace
 
@@ -74,19 +74,7 @@ private slots:
 
     void oldFileGetsPhotoColumn()
     {
-        const QString path = dir.filePath("old.db");
-        {
-            RawDb raw(path);
-            QVERIFY(raw.exec("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
-                             "CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
-                             "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, "
-                             "date TEXT, observer_name TEXT, emotion_text TEXT, growth_text TEXT, "
-                             "learning_text TEXT, mood_low TEXT, mood_high TEXT, UNIQUE(user_id, date));"
-                             "INSERT INTO users (name) VALUES ('하늘');"
-                             "INSERT INTO notes (user_id, date, observer_name, emotion_text, growth_text, "
-                             "learning_text, mood_low, mood_high) VALUES "
-                             "(1, '2024-05-05', '엄마', '좋았다', '', '', '', '기쁜');"));
-        }
+        const QString path = copy_test_data("old_layout.db", dir.filePath("old.db"));
         DatabaseManager db(path);
         RawDb raw(path);
         const auto cols = raw.rows("SELECT cid, name, type FROM pragma_table_info('notes')");
@@ -96,7 +84,7 @@ private slots:
 
         const auto old_note = db.load_note(1, "2024-05-05");
         QVERIFY(old_note);
-        QCOMPARE(old_note->emotion, QString("좋았다"));
+        QCOMPARE(old_note->emotion, QString("옛 기록"));
         QCOMPARE(old_note->mood_high, QStringList{"기쁜"});
         QVERIFY(!old_note->photo_data);
 

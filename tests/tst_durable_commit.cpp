@@ -2,9 +2,11 @@
 // a commit is the deletion of the journal, which is a change of the folder,
 // so the folder must reach the disk before "성공" is shown. And a diary that
 // another tool switched to a write-ahead log goes back to being one file.
-#include "diary_fixtures.h"
-#include "faulty_vfs.h"
-#include "mount_fixtures.h"
+#include "support/diaries.h"
+#include "support/faulty_vfs.h"
+#include "support/files.h"
+#include "support/mounts.h"
+#include "support/raw_db.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,7 +27,7 @@ void prepare(Operation operation, const QString& path)
     if (operation == Operation::CreateDiary)
         return;
     if (operation == Operation::UpgradeDiary)
-        QVERIFY(RawDb(path).exec(OLD_LAYOUT_DIARY));
+        copy_test_data(QStringLiteral("old_layout.db"), path);
     else
         make_diary(path);
 }

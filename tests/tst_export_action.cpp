@@ -1,9 +1,11 @@
 #include "app/doran_diary_app.h"
 #include "app/export_progress.h"
 #include "dialogs/period_selection_dialog.h"
-#include "fake_prompts.h"
-#include "report_support.h"
-#include "sqlite_fixture.h"
+#include "support/fake_prompts.h"
+#include "support/files.h"
+#include "support/pdf_files.h"
+#include "support/raw_db.h"
+#include "support/widgets.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -46,11 +48,6 @@ std::function<int(QDialog&)> choose_period(const QString& mode)
         chooser.on_accept();
         return chooser.result();
     };
-}
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // The disk turns against the diary: another program holds the file, the
 // file or its folder cannot be written, the disk is full, or any single
 // write fails. Saving must fail cleanly, keep the form, and harm nothing.
-#include "diary_fixtures.h"
 #include "app/doran_diary_app.h"
-#include "fake_prompts.h"
-#include "faulty_vfs.h"
-#include "mount_fixtures.h"
+#include "support/diaries.h"
+#include "support/fake_prompts.h"
+#include "support/faulty_vfs.h"
+#include "support/files.h"
+#include "support/mounts.h"
+#include "support/raw_db.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -128,15 +130,6 @@ void fill_up(const QString& path)
     // The last partial block, byte by byte.
     while (filler.write("x", 1) == 1 && filler.flush()) {
     }
-}
-
-void expect_last(FakePrompts* fake, Prompts::Icon icon, const QString& title, const QString& text)
-{
-    QVERIFY(!fake->messages.isEmpty());
-    const ShownMessage& m = fake->messages.last();
-    QCOMPARE(int(m.icon), int(icon));
-    QCOMPARE(m.title, title);
-    QCOMPARE(m.text, text);
 }
 
 // Puts some writing on the form: texts, a mood and a photo bigger than the
@@ -369,7 +362,7 @@ private slots:
         if (operation == Operation::SaveNote || operation == Operation::AddUser) {
             make_diary(pristine);
         } else if (operation == Operation::UpgradeDiary) {
-            QVERIFY(RawDb(pristine).exec(OLD_LAYOUT_DIARY));
+            copy_test_data(QStringLiteral("old_layout.db"), pristine);
         }
         const QString new_text = QStringLiteral("새로 쓴 기록");
         const QByteArray new_photo = noise(30'000, 7);
@@ -432,7 +425,7 @@ private slots:
                 QCOMPARE(RawDb(work).rows("SELECT name FROM sqlite_master WHERE name IN "
                                           "('users', 'observers', 'notes')").size(), 3);
                 if (operation == Operation::UpgradeDiary)
-                    QCOMPARE(DatabaseManager(work).load_note(1, QStringLiteral("2020-02-02"))->emotion,
+                    QCOMPARE(DatabaseManager(work).load_note(1, QStringLiteral("2024-05-05"))->emotion,
                              QStringLiteral("옛 기록"));
                 break;
             }

@@ -2,9 +2,13 @@
 
 #include "store/moods.h"
 #include "store/database_manager.h"
-#include "editor_fixture.h"
-#include "sqlite_fixture.h"
 #include "app/start_up.h"
+#include "support/diaries.h"
+#include "support/editor_fixture.h"
+#include "support/files.h"
+#include "support/images.h"
+#include "support/raw_db.h"
+#include "support/widgets.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,14 +22,6 @@
 namespace {
 
 const QString PLACEHOLDER = QStringLiteral("사진을 드래그하거나\n클릭하세요");
-
-QStringList combo_texts(const QComboBox* combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
 
 QString read_all(std::FILE* file)
 {

@@ -1,8 +1,11 @@
 #include "store/database_manager.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
-#include "report_support.h"
-#include "sqlite_fixture.h"
+#include "support/files.h"
+#include "support/images.h"
+#include "support/pdf_files.h"
+#include "support/raw_db.h"
+#include "support/widgets.h"
 
 #include <QDir>
 #include <QLabel>
@@ -43,11 +46,6 @@ private:
     rlimit saved_{};
     void (*old_handler_)(int) = nullptr;
 };
-
-QStringList entries(const QString& dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
 
 double channel_mean_diff(const QImage& a, const QImage& b, const QRect& r)
 {
@@ -350,7 +348,7 @@ private slots:
 
     void textStaysTextAndPhotoKeepsItsPixels()
     {
-        save(QStringLiteral("2026-03-14"), png_bytes(gradient_photo(640, 480)));
+        save(QStringLiteral("2026-03-14"), encoded(gradient_photo(640, 480), "PNG"));
         const PdfExportJob j = job(QStringLiteral("date"));
         QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
         // Text printed as text is sharp at any resolution, and searchable.
@@ -376,7 +374,7 @@ private slots:
     {
         QFETCH(QImage, photo);
         QFETCH(bool, as_jpeg);
-        save(QStringLiteral("2026-03-14"), png_bytes(photo));
+        save(QStringLiteral("2026-03-14"), encoded(photo, "PNG"));
         const PdfExportJob j = job(QStringLiteral("date"));
         QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
         const QSize on_screen = page->t_photo->pixmap().size();
@@ -404,7 +402,7 @@ private slots:
 
     void pdfPageLooksLikeTheScreen()
     {
-        save(QStringLiteral("2026-03-14"), png_bytes(gradient_photo(640, 480)));
+        save(QStringLiteral("2026-03-14"), encoded(gradient_photo(640, 480), "PNG"));
         const PdfExportJob j = job(QStringLiteral("date"));
         QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
         const QImage screen = page->grab().toImage().convertToFormat(QImage::Format_RGB32);

@@ -1,12 +1,12 @@
 #include "store/database_manager.h"
-#include "sqlite_fixture.h"
+#include "support/diaries.h"
+#include "support/raw_db.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-const QStringList NO_MOODS;
 const qint64 CHILD = 1;
 const qint64 SIBLING = 2;
 

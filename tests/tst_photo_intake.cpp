@@ -1,8 +1,10 @@
 // The photo box: choosing, dropping, reducing, rotating and removing photos.
 
-#include "editor_fixture.h"
 #include "app/photo_processing.h"
-#include "sqlite_fixture.h"
+#include "support/editor_fixture.h"
+#include "support/files.h"
+#include "support/images.h"
+#include "support/raw_db.h"
 
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -15,71 +17,6 @@ namespace {
 
 const QString PLACEHOLDER = QStringLiteral("사진을 드래그하거나\n클릭하세요");
 const QString BAD_IMAGE = QStringLiteral("올바르지 않은 이미지 파일입니다.");
-
-QByteArray be16(quint16 v)
-{
-    QByteArray b(2, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
-QByteArray be32(quint32 v)
-{
-    QByteArray b(4, '\0');
-    qToBigEndian(v, b.data());
-    return b;
-}
-
-// An APP1 segment carrying only the EXIF Orientation tag, placed right after
-// the JPEG's start-of-image marker, as a phone camera would write it.
-QByteArray with_exif_orientation(const QByteArray& jpeg, quint16 orientation)
-{
-    QByteArray tiff = QByteArray("MM") + be16(0x2A) + be32(8); // big-endian, IFD0 at 8
-    tiff += be16(1);                                              // one entry
-    tiff += be16(0x0112) + be16(3) + be32(1) + be16(orientation) + be16(0); // SHORT, padded
-    tiff += be32(0);                                              // no next IFD
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    const QByteArray segment = QByteArray("\xFF\xE1", 2) + be16(quint16(payload.size() + 2)) + payload;
-    return jpeg.left(2) + segment + jpeg.mid(2);
-}
-
-quint32 crc32(const QByteArray& data)
-{
-    quint32 crc = 0xFFFFFFFFu;
-    for (char c : data) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray png_chunk(const char* type, const QByteArray& data)
-{
-    const QByteArray body = QByteArray(type) + data;
-    return be32(quint32(data.size())) + body + be32(crc32(body));
-}
-
-// A well-formed PNG of a few hundred bytes whose header claims a huge picture.
-QByteArray png_claiming(quint32 width, quint32 height)
-{
-    const QByteArray ihdr = be32(width) + be32(height) + QByteArray("\x08\x06\x00\x00\x00", 5);
-    const QByteArray idat = qCompress(QByteArray(256, '\0')).mid(4); // a zlib stream
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", ihdr) + png_chunk("IDAT", idat)
-        + png_chunk("IEND", {});
-}
-
-// A small real JPEG whose frame header is rewritten to claim another size.
-QByteArray jpeg_claiming(quint16 width, quint16 height)
-{
-    QByteArray jpeg = encoded(two_colour_image(16, 16), "JPEG");
-    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-    if (sof < 0)
-        qFatal("no baseline frame header");
-    jpeg.replace(sof + 5, 2, be16(height));
-    jpeg.replace(sof + 7, 2, be16(width));
-    return jpeg;
-}
 
 // A drag that enters the box and leaves again, as when the user moves on.
 bool drag_is_accepted(QWidget* target, const QMimeData& mime)
@@ -190,7 +127,7 @@ void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright()
     QFETCH(QSize, stored);
     // Orientation 6: the camera was turned a quarter clockwise, so the picture
     // must be turned clockwise to stand upright: its left half ends on top.
-    const QString file = write_bytes(
+    const QString file = write_file(
         path(QStringLiteral("phone.jpg")),
         with_exif_orientation(encoded(two_colour_image(source.width(), source.height()), "JPEG"), 6));
 
@@ -246,9 +183,13 @@ void TestPhotoIntake::unreadable_image_leaves_the_form_unchanged_data()
     QTest::newRow("missing file") << QString() << QByteArray();
     QTest::newRow("truncated png")
         << QStringLiteral("cut.png") << encoded(two_colour_image(300, 300), "PNG").left(40);
-    QTest::newRow("png claiming 60000 x 60000") << QStringLiteral("bomb.png") << png_claiming(60000, 60000);
-    QTest::newRow("png claiming 20000 x 20000") << QStringLiteral("bomb2.png") << png_claiming(20000, 20000);
-    QTest::newRow("jpeg claiming 60000 x 60000") << QStringLiteral("bomb.jpg") << jpeg_claiming(60000, 60000);
+    // Well-formed files of a few hundred bytes whose headers claim a huge picture.
+    QTest::newRow("png claiming 60000 x 60000")
+        << QStringLiteral("bomb.png") << file_bytes(test_data(QStringLiteral("claims_60000x60000.png")));
+    QTest::newRow("png claiming 20000 x 20000")
+        << QStringLiteral("bomb2.png") << file_bytes(test_data(QStringLiteral("claims_20000x20000.png")));
+    QTest::newRow("jpeg claiming 60000 x 60000")
+        << QStringLiteral("bomb.jpg") << file_bytes(test_data(QStringLiteral("claims_60000x60000.jpg")));
 }
 
 void TestPhotoIntake::unreadable_image_leaves_the_form_unchanged()
@@ -262,7 +203,7 @@ void TestPhotoIntake::unreadable_image_leaves_the_form_unchanged()
 
     const QString target = path(file.isEmpty() ? QStringLiteral("nowhere.png") : file);
     if (!file.isEmpty())
-        write_bytes(target, content);
+        write_file(target, content);
     window->process_photo_file(target);
 
     QCOMPARE(prompts->messages.size(), 1);
@@ -319,7 +260,7 @@ void TestPhotoIntake::drop_takes_the_first_file()
 
     // The drop itself does not test the name again; the decoder refuses.
     QMimeData fake;
-    fake.setUrls({QUrl::fromLocalFile(write_bytes(path(QStringLiteral("fake.png")), "글자"))});
+    fake.setUrls({QUrl::fromLocalFile(write_file(path(QStringLiteral("fake.png")), "글자"))});
     drag_and_drop(window->photo_label, fake);
     QCOMPARE(prompts->messages.size(), 1);
     QCOMPARE(prompts->messages[0].text, BAD_IMAGE);

@@ -1,13 +1,12 @@
 #include "tools/image_similarity/image_similarity.h"
 #include "app/photo_processing.h"
-#include "sqlite_fixture.h"
+#include "support/files.h"
+#include "support/images.h"
 
-#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
-
 
 namespace {
 
@@ -36,36 +35,6 @@ QImage test_picture(const QSize& size)
     p.fillRect(QRect(0, 0, size.width() / 8, size.height()), Qt::red);
     return img;
 }
-
-QByteArray jpeg_bytes(const QImage& img)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    img.save(&buffer, "JPEG", 95);
-    return bytes;
-}
-
-// The EXIF block a phone writes: one IFD entry, Orientation (0x0112).
-QByteArray with_orientation(const QByteArray& jpeg, int orientation)
-{
-    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);
-    tiff += QByteArray("\0\x01", 2);
-    tiff += QByteArray("\x01\x12\0\x03\0\0\0\x01", 8);
-    tiff += char(0);
-    tiff += char(orientation);
-    tiff += QByteArray(2, 0);
-    tiff += QByteArray(4, 0);
-    const QByteArray app1 = QByteArray("Exif\0\0", 6) + tiff;
-    const int length = int(app1.size()) + 2;
-    QByteArray segment;
-    segment += char(0xFF);
-    segment += char(0xE1);
-    segment += char(length >> 8);
-    segment += char(length & 0xFF);
-    return jpeg.left(2) + segment + app1 + jpeg.mid(2);
-}
-
 
 bool is_red(QRgb c)
 {
@@ -119,7 +88,8 @@ private slots:
         const QImage picture = test_picture(source);
         const QString path = dir.filePath(QStringLiteral("source.") + QString::fromLatin1(format).toLower());
         if (format == "JPEG") {
-            write_file(path, orientation == 1 ? jpeg_bytes(picture) : with_orientation(jpeg_bytes(picture), orientation));
+            const QByteArray jpeg = encoded(picture, "JPEG", 95);
+            write_file(path, orientation == 1 ? jpeg : with_exif_orientation(jpeg, orientation));
         } else {
             QVERIFY(picture.save(path, format.constData()));
         }

@@ -1,5 +1,6 @@
 #include "report/pdf_report_widget.h"
-#include "report_support.h"
+#include "support/images.h"
+#include "support/widgets.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -17,25 +18,6 @@ NoteData note_on(const QString& date)
     note.growth = QStringLiteral("일찍 자기");
     note.learning = QStringLiteral("덧셈");
     return note;
-}
-
-QStringList checked_words(const QList<QPushButton*>& buttons)
-{
-    QStringList words;
-    for (const QPushButton* btn : buttons) {
-        if (btn->isChecked())
-            words << btn->text();
-    }
-    return words;
-}
-
-QPushButton* button_for(const QList<QPushButton*>& buttons, const QString& word)
-{
-    for (QPushButton* btn : buttons) {
-        if (btn->text() == word)
-            return btn;
-    }
-    return nullptr;
 }
 
 // The colour just inside a button's left edge, past its border, as painted.
@@ -123,7 +105,7 @@ private slots:
         QFETCH(QSize, shown);
         PDFReportWidget page;
         NoteData note = note_on(QStringLiteral("2026-01-05"));
-        note.photo_data = png_bytes(gradient_photo(stored.width(), stored.height()));
+        note.photo_data = encoded(gradient_photo(stored.width(), stored.height()), "PNG");
         page.update_content(note, QStringLiteral("민지"));
         QCOMPARE(page.t_photo->pixmap().size(), shown);
         QVERIFY(page.t_photo->text().isEmpty());
@@ -138,7 +120,7 @@ private slots:
     {
         PDFReportWidget page;
         NoteData with_photo = note_on(QStringLiteral("2026-01-05"));
-        with_photo.photo_data = png_bytes(gradient_photo(300, 200));
+        with_photo.photo_data = encoded(gradient_photo(300, 200), "PNG");
         page.update_content(with_photo, QStringLiteral("민지"));
         QVERIFY(!page.t_photo->pixmap().isNull());
 
@@ -169,8 +151,8 @@ private slots:
         note.mood_low = {QStringLiteral("슬픈"), QStringLiteral("없는말"), QStringLiteral("피곤한")};
         note.mood_high = {QStringLiteral("기쁜"), QString()};
         page.update_content(note, QStringLiteral("민지"));
-        QCOMPARE(checked_words(page.low_buttons), (QStringList{QStringLiteral("슬픈"), QStringLiteral("피곤한")}));
-        QCOMPARE(checked_words(page.high_buttons), QStringList{QStringLiteral("기쁜")});
+        QCOMPARE(checked_texts(page.low_buttons), (QStringList{QStringLiteral("슬픈"), QStringLiteral("피곤한")}));
+        QCOMPARE(checked_texts(page.high_buttons), QStringList{QStringLiteral("기쁜")});
 
         // The highlight is the style sheet's [checked="true"] rule, which only
         // takes effect when the button is polished again.
@@ -180,7 +162,7 @@ private slots:
         QCOMPARE(painted_fill(page, grab, button_for(page.low_buttons, QStringLiteral("답답한"))), QColor("#FFFFFF"));
 
         page.update_content(note_on(QStringLiteral("2026-01-06")), QStringLiteral("민지"));
-        QVERIFY(checked_words(page.low_buttons + page.high_buttons).isEmpty());
+        QVERIFY(checked_texts(page.low_buttons + page.high_buttons).isEmpty());
         grab = page.grab().toImage();
         QCOMPARE(painted_fill(page, grab, button_for(page.low_buttons, QStringLiteral("슬픈"))), QColor("#FFFFFF"));
         QCOMPARE(painted_fill(page, grab, button_for(page.high_buttons, QStringLiteral("기쁜"))), QColor("#FFFFFF"));

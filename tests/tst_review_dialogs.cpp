@@ -2,11 +2,12 @@
 #include "dialogs/calendar_dialog.h"
 #include "store/database_manager.h"
 #include "app/doran_diary_app.h"
-#include "fake_prompts.h"
 #include "dialogs/help_dialog.h"
 #include "dialogs/period_selection_dialog.h"
-#include "sqlite_fixture.h"
 #include "dialogs/statistics_dialog.h"
+#include "support/diaries.h"
+#include "support/fake_prompts.h"
+#include "support/raw_db.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -19,8 +20,6 @@
 #include <QtTest>
 
 namespace {
-
-const QStringList NO_MOODS;
 
 // One shown row of a statistics box: rank mark, word, count, and its style.
 struct StatRow

@@ -1,7 +1,8 @@
 #include "store/moods.h"
 #include "store/database_manager.h"
 #include "tools/sample_diary/sample_diary.h"
-#include "sqlite_fixture.h"
+#include "support/files.h"
+#include "support/raw_db.h"
 
 #include <QDir>
 #include <QImage>
@@ -27,7 +28,8 @@ SampleDiaryPlan small_plan()
     return plan;
 }
 
-QList<QVariantList> all_notes(const QString& path)
+// Without the row ids: two diaries made from one plan hold the same notes.
+QList<QVariantList> note_contents(const QString& path)
 {
     return RawDb(path).rows("SELECT user_id, date, observer_name, emotion_text, growth_text, learning_text, "
                             "mood_low, mood_high, photo_data FROM notes ORDER BY user_id, date");
@@ -66,14 +68,14 @@ private slots:
     {
         const QString again = dir.filePath("again.db");
         write_sample_diary(small_plan(), again);
-        QCOMPARE(all_notes(again), all_notes(first));
+        QCOMPARE(note_contents(again), note_contents(first));
 
         SampleDiaryPlan other = small_plan();
         other.seed = 2;
         const QString different = dir.filePath("different.db");
         write_sample_diary(other, different);
-        QCOMPARE(all_notes(different).size(), all_notes(first).size());
-        QVERIFY(all_notes(different) != all_notes(first));
+        QCOMPARE(note_contents(different).size(), note_contents(first).size());
+        QVERIFY(note_contents(different) != note_contents(first));
     }
 
     void notesFollowThePlan()

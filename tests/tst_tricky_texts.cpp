@@ -1,8 +1,10 @@
 // Texts and names that look like SQL, format strings, markup or nothing at
 // all: saved through the window and read back exactly, the schema untouched.
-#include "diary_fixtures.h"
 #include "app/doran_diary_app.h"
-#include "fake_prompts.h"
+#include "support/diaries.h"
+#include "support/fake_prompts.h"
+#include "support/raw_db.h"
+#include "support/widgets.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -26,14 +28,6 @@ QStringList schema(const QString& path)
     for (const QVariantList& row : RawDb(path).rows("SELECT sql FROM sqlite_master ORDER BY name"))
         sql << row.value(0).toString();
     return sql;
-}
-
-QStringList combo_items(const QComboBox* combo)
-{
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    return items;
 }
 
 } // namespace
@@ -124,7 +118,7 @@ private slots:
             app.save_data();
             QCOMPARE(fake->messages.last().title, QStringLiteral("성공"));
         }
-        QCOMPARE(combo_items(app.user_combo), users);
+        QCOMPARE(combo_texts(app.user_combo), users);
         fake->text_answers << QStringLiteral("민지 ");
         app.add_new_user();
         QCOMPARE(fake->messages.last().text, QStringLiteral("이미 존재하는 이름입니다."));
@@ -144,7 +138,7 @@ private slots:
         app.observer_combo->setCurrentIndex(0);
         app.load_data();
         QCOMPARE(app.observer_combo->currentText(), QStringLiteral("엄마 "));
-        QCOMPARE(combo_items(app.observer_combo),
+        QCOMPARE(combo_texts(app.observer_combo),
                  (QStringList{QStringLiteral("엄마"), QStringLiteral("엄마 "), QStringLiteral(" 엄마")}));
     }
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QQueue>
 #include <QString>
+#include <QtTest>
 
 #include <functional>
 #include <memory>
@@ -85,3 +86,13 @@ public:
         return raw;
     }
 };
+
+// The last thing the program said is exactly this message.
+inline void expect_last(const FakePrompts* fake, Prompts::Icon icon, const QString& title, const QString& text)
+{
+    QVERIFY(!fake->messages.isEmpty());
+    const ShownMessage& m = fake->messages.last();
+    QCOMPARE(m.title, title);
+    QCOMPARE(m.text, text);
+    QCOMPARE(int(m.icon), int(icon));
+}

@@ -1,47 +1,13 @@
 #pragma once
 
-// Shared by the report page and PDF export tests: the fonts the program
-// runs with, photos made to measure, and a look inside written PDF files.
+// A look inside written PDF files: their pages, their metadata as pdfinfo
+// reads it and their text as pdftotext (poppler-utils) extracts it.
 
-#include "uikit/korean_font.h"
-
-#include <QApplication>
-#include <QBuffer>
 #include <QByteArray>
-#include <QFont>
-#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
-
-inline void use_program_fonts()
-{
-    install_korean_font_substitution();
-    QApplication::setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
-}
-
-inline QByteArray png_bytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// A photo with a horizontal blue-to-white gradient: no yellow anywhere, so
-// the emoji can be told apart from it.
-inline QImage gradient_photo(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const int v = 255 * x / qMax(1, width - 1);
-            image.setPixel(x, y, qRgb(v / 2, v / 2 + 60, 200));
-        }
-    }
-    return image;
-}
+#include <QStringList>
 
 inline int pdf_page_count(const QByteArray& pdf)
 {

@@ -1,27 +1,17 @@
 #pragma once
 
-// Diaries with something in them, for the tests that then try to damage them.
+// Diaries with something in them, the day's date as the store writes it,
+// and a look at a diary file from outside the store.
 
 #include "store/database_manager.h"
-#include "sqlite_fixture.h"
+#include "support/raw_db.h"
 
 #include <QDate>
 #include <QRandomGenerator>
 
 inline const QString FIXTURE_USER = QStringLiteral("하늘");
 inline const QString FIXTURE_OBSERVER = QStringLiteral("엄마");
-
-// A diary as versions before photos wrote it: no photo_data column, one
-// user and one note, "옛 기록" of 2020-02-02.
-inline const char* const OLD_LAYOUT_DIARY =
-    "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
-    "CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
-    "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, date TEXT, "
-    "observer_name TEXT, emotion_text TEXT, growth_text TEXT, learning_text TEXT, "
-    "mood_low TEXT, mood_high TEXT, UNIQUE(user_id, date));"
-    "INSERT INTO users (name) VALUES ('하늘');"
-    "INSERT INTO notes (user_id, date, emotion_text, mood_low, mood_high) "
-    "VALUES (1, '2020-02-02', '옛 기록', '', '');";
+inline const QStringList NO_MOODS;
 
 inline QString today_text()
 {

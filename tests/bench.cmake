@@ -1,5 +1,0 @@
-doran_add_test(tst_photo_reduction SOURCES tst_photo_reduction.cpp LIBS doran_sample doran_image_similarity SQLite::SQLite3)
-doran_add_test(tst_statement_reuse SOURCES tst_statement_reuse.cpp LIBS doran_store SQLite::SQLite3)
-doran_add_test(tst_sample_diary SOURCES tst_sample_diary.cpp LIBS doran_sample SQLite::SQLite3)
-target_compile_definitions(tst_sample_diary PRIVATE SAMPLE_DIARY_TOOL="$<TARGET_FILE:doran-sample-diary>")
-add_dependencies(tst_sample_diary doran-sample-diary)

@@ -1,0 +1,53 @@
+#pragma once
+
+// What the main window's tests share: a window on a diary in a temporary
+// folder, with prompts that answer for the user.
+
+#include "app/doran_diary_app.h"
+#include "app/photo_drop_label.h"
+#include "support/fake_prompts.h"
+
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+// Each test function gets a fresh diary folder and fresh prompts.
+class EditorTestBase : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<QTemporaryDir> dir;
+    FakePrompts* prompts = nullptr;
+
+    QString path(const QString& name) const { return dir->filePath(name); }
+    QString diary_path() const { return path(QStringLiteral("DoranDiary.db")); }
+
+    std::unique_ptr<DoranDiaryApp> open_window()
+    {
+        return std::make_unique<DoranDiaryApp>(diary_path());
+    }
+
+    // Adds a user through the "+" button's operation, answering its question.
+    static void add_user(DoranDiaryApp& window, FakePrompts& prompts, const QString& name)
+    {
+        prompts.text_answers.enqueue(name);
+        window.add_new_user();
+    }
+
+protected slots:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        prompts = FakePrompts::install();
+    }
+    void cleanup()
+    {
+        Prompts::install(nullptr);
+        dir.reset();
+    }
+};
