@@ -35,8 +35,8 @@ DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
     , db_(db_path)
     , form_(new NoteForm(this))
     , names_(new NameLists(db_, this))
-    , review_(new ReviewActions(db_, *names_, *form_, this))
-    , export_(new ExportAction(db_, *names_, *form_, this))
+    , review_(new ReviewActions({db_, *names_, *form_, this}))
+    , export_(new ExportAction({db_, *names_, *form_, this}))
 {
     connect(form_, &NoteForm::date_button_clicked, review_, &ReviewActions::open_calendar);
     connect(review_, &ReviewActions::day_picked, this, [this](const QDate& day) { navigate_to(user_, day); });

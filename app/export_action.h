@@ -1,13 +1,12 @@
 #pragma once
 
+#include "app/action_context.h"
+
 #include <QObject>
 
 #include <functional>
 #include <memory>
 
-class DatabaseManager;
-class NameLists;
-class NoteForm;
 class PDFReportWidget;
 class QProgressDialog;
 class QWidget;
@@ -19,16 +18,13 @@ class ExportAction : public QObject
     Q_OBJECT
 
 public:
-    ExportAction(DatabaseManager& db, const NameLists& names, const NoteForm& form, QWidget* dialog_parent);
+    explicit ExportAction(const ActionContext& context);
     ~ExportAction() override;
 
     void export_pdf();
 
 private:
-    DatabaseManager& db_;
-    const NameLists& names_;
-    const NoteForm& form_;
-    QWidget* dialog_parent_;
+    ActionContext ctx_;
     // The one page, filled note by note; built once and kept between exports.
     std::unique_ptr<PDFReportWidget> page_;
 };

@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextEdit>
@@ -146,9 +145,9 @@ QGroupBox* NoteForm::make_photo_group()
     photo_label_->setFixedSize(200, 150);
     photo_label_->setCursor(Qt::PointingHandCursor);
     photo_label_->setContextMenuPolicy(Qt::CustomContextMenu);
-    photo_label_->on_mouse_press = [this](QMouseEvent* event) { select_photo_click(event); };
-    photo_label_->on_photo_dropped = [this](const QString& path) { take_photo_file(path); };
-    photo_label_->on_activate = [this] { select_photo(); };
+    connect(photo_label_, &PhotoDropLabel::left_pressed, this, &NoteForm::select_photo);
+    connect(photo_label_, &PhotoDropLabel::photo_dropped, this, &NoteForm::take_photo_file);
+    connect(photo_label_, &PhotoDropLabel::activated, this, &NoteForm::select_photo);
     connect(photo_label_, &QWidget::customContextMenuRequested, this, &NoteForm::show_photo_context_menu);
     row->addStretch();
     row->addWidget(photo_label_);
@@ -287,12 +286,6 @@ void NoteForm::show_thumbnail(const QImage& image)
     thumbnail.setDevicePixelRatio(ratio);
     photo_label_->setPixmap(thumbnail); // also clears the placeholder text
     describe_photo_box(true);
-}
-
-void NoteForm::select_photo_click(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        select_photo();
 }
 
 void NoteForm::select_photo()

@@ -11,7 +11,6 @@
 class QBoxLayout;
 class QGroupBox;
 class QImage;
-class QMouseEvent;
 class QPushButton;
 class QTextEdit;
 class QWidget;
@@ -63,7 +62,6 @@ private:
     void show_thumbnail(const QImage& image);
     void describe_photo_box(bool has_photo);
     void set_accessibility();
-    void select_photo_click(QMouseEvent* event);
     void select_photo();
     void show_photo_context_menu(const QPoint& pos);
 

@@ -2,7 +2,7 @@
 
 #include "app/name_lists.h"
 #include "app/note_form.h"
-#include "app/period_choice.h"
+#include "app/action_context.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/calendar_dialog.h"
 #include "dialogs/help_dialog.h"
@@ -27,26 +27,22 @@ QString statistics_title(const QString& mode, const QDate& date)
 
 } // namespace
 
-ReviewActions::ReviewActions(DatabaseManager& db, const NameLists& names, const NoteForm& form,
-                             QWidget* dialog_parent)
-    : QObject(dialog_parent)
-    , db_(db)
-    , names_(names)
-    , form_(form)
-    , dialog_parent_(dialog_parent)
+ReviewActions::ReviewActions(const ActionContext& context)
+    : QObject(context.dialog_parent)
+    , ctx_(context)
 {
     setObjectName(QStringLiteral("review_actions"));
 }
 
 void ReviewActions::open_calendar()
 {
-    const std::optional<qint64> user = names_.current_user_id();
+    const std::optional<qint64> user = ctx_.names.current_user_id();
     if (!user) {
-        ask::warning(dialog_parent_, QStringLiteral("알림"), QStringLiteral("먼저 노트 사용자를 선택해주세요."));
+        ask::warning(ctx_.dialog_parent, QStringLiteral("알림"), QStringLiteral("먼저 노트 사용자를 선택해주세요."));
         return;
     }
     try {
-        CalendarDialog dialog(db_, *user, dialog_parent_);
+        CalendarDialog dialog(ctx_.db, *user, ctx_.dialog_parent);
         // A day the form cannot hold would otherwise be moved silently to
         // the nearest one it can, and the wrong note would be shown.
         dialog.calendar->setDateRange(NoteForm::earliest_date(), NoteForm::latest_date());
@@ -54,41 +50,41 @@ void ReviewActions::open_calendar()
             return;
         emit day_picked(*dialog.selected_date);
     } catch (const StoreError& e) {
-        ask::critical(dialog_parent_, QStringLiteral("오류"),
+        ask::critical(ctx_.dialog_parent, QStringLiteral("오류"),
                       QStringLiteral("기록을 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));
     }
 }
 
 void ReviewActions::show_statistics()
 {
-    const std::optional<qint64> user = names_.current_user_id();
-    const QDate date = form_.date();
-    const std::optional<QString> mode = choose_period(dialog_parent_, user, date, QStringLiteral("통계 기간 선택"));
+    const std::optional<qint64> user = ctx_.names.current_user_id();
+    const QDate date = ctx_.form.date();
+    const std::optional<QString> mode = choose_period(ctx_.dialog_parent, user, date, QStringLiteral("통계 기간 선택"));
     if (!mode)
         return;
 
     QPair<MoodCounts, MoodCounts> stats;
     try {
-        stats = db_.get_mood_statistics_filtered(*user, *mode, date.year(), date.month(),
+        stats = ctx_.db.get_mood_statistics_filtered(*user, *mode, date.year(), date.month(),
                                                  date.toString(QStringLiteral("yyyy-MM-dd")));
     } catch (const StoreError& e) {
-        ask::critical(dialog_parent_, QStringLiteral("오류"),
+        ask::critical(ctx_.dialog_parent, QStringLiteral("오류"),
                       QStringLiteral("통계를 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));
         return;
     }
     StatisticsDialog dialog(statistics_title(*mode, date), std::move(stats.first), std::move(stats.second),
-                            dialog_parent_);
+                            ctx_.dialog_parent);
     Prompts::current().exec_dialog(dialog);
 }
 
 void ReviewActions::show_help_guide()
 {
-    HelpDialog dialog(dialog_parent_);
+    HelpDialog dialog(ctx_.dialog_parent);
     Prompts::current().exec_dialog(dialog);
 }
 
 void ReviewActions::show_about()
 {
-    AboutDialog dialog(dialog_parent_);
+    AboutDialog dialog(ctx_.dialog_parent);
     Prompts::current().exec_dialog(dialog);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "app/action_context.h"
+
 #include <QDate>
 #include <QObject>
 
-class DatabaseManager;
-class NameLists;
-class NoteForm;
 class QWidget;
 
 // The ways of looking back over the diary: the calendar of written days, the
@@ -15,7 +14,7 @@ class ReviewActions : public QObject
     Q_OBJECT
 
 public:
-    ReviewActions(DatabaseManager& db, const NameLists& names, const NoteForm& form, QWidget* dialog_parent);
+    explicit ReviewActions(const ActionContext& context);
 
     void open_calendar();
     void show_statistics();
@@ -27,8 +26,5 @@ signals:
     void day_picked(const QDate& day);
 
 private:
-    DatabaseManager& db_;
-    const NameLists& names_;
-    const NoteForm& form_;
-    QWidget* dialog_parent_;
+    ActionContext ctx_;
 };

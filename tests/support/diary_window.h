@@ -67,7 +67,7 @@ public:
     // The photo bytes a save would write.
     std::optional<QByteArray> current_photo_bytes() const { return form().note().photo_data; }
     // As if the file were dropped on the photo box.
-    void process_photo_file(const QString& path) { photo_label->on_photo_dropped(path); }
+    void process_photo_file(const QString& path) { emit photo_label->photo_dropped(path); }
 
     void add_new_user() { add_user_btn->click(); }
     void add_new_observer() { add_observer_btn->click(); }

@@ -1,4 +1,4 @@
-#include "app/period_choice.h"
+#include "app/action_context.h"
 
 #include "dialogs/period_selection_dialog.h"
 #include "uikit/prompts.h"
