@@ -223,7 +223,8 @@ void DoranDiaryApp::fill_form()
         note_unreadable_ = false;
         return;
     }
-    const std::optional<NoteData> note = db_.load_note(*user_, form_->date().toString(QStringLiteral("yyyy-MM-dd")));
+    const std::optional<NoteData> note =
+        db_.load_note(*user_, form_->date().toString(QStringLiteral("yyyy-MM-dd")));
     note_unreadable_ = false;
     if (!note) {
         form_->clear();

@@ -129,7 +129,8 @@ void ExportAction::export_pdf()
     std::unique_ptr<QProgressDialog> progress_dialog;
     PdfExportProgress progress;
     if (total > PAGES_WITHOUT_PROGRESS) {
-        progress_dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, total, ctx_.dialog_parent);
+        progress_dialog =
+            std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, total, ctx_.dialog_parent);
         progress_dialog->setWindowTitle(QStringLiteral("PDF 내보내기"));
         progress_dialog->setMinimumWidth(380);
         progress_dialog->setStyleSheet(PROGRESS_STYLE);

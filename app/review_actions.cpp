@@ -59,7 +59,8 @@ void ReviewActions::show_statistics()
 {
     const std::optional<qint64> user = ctx_.names.current_user_id();
     const QDate date = ctx_.form.date();
-    const std::optional<QString> mode = choose_period(ctx_.dialog_parent, user, date, QStringLiteral("통계 기간 선택"));
+    const std::optional<QString> mode =
+        choose_period(ctx_.dialog_parent, user, date, QStringLiteral("통계 기간 선택"));
     if (!mode)
         return;
 
