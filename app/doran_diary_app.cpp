@@ -7,6 +7,7 @@
 #include "uikit/app_info.h"
 #include "uikit/prompts.h"
 #include "uikit/resource_text.h"
+#include "uikit/screen_fit.h"
 #include "uikit/spoken_text.h"
 
 #include <QAction>
@@ -65,7 +66,7 @@ QDate DoranDiaryApp::current_date() const
 void DoranDiaryApp::init_ui()
 {
     setWindowTitle(QStringLiteral("%1 (%2)").arg(APP_TITLE, APP_VERSION));
-    setGeometry(100, 100, 950, 950);
+    fit_to_screen(*this, {QSize(950, 950), QPoint(100, 100), false});
     setStyleSheet(resource_text(QStringLiteral("style.qss")));
 
     create_menu_bar();

@@ -3,6 +3,8 @@
 #include "store/database_manager.h"
 #include "app/doran_diary_app.h"
 #include "uikit/korean_font.h"
+#include "uikit/light_look.h"
+#include "uikit/window_place.h"
 #include "app/start_up.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    use_light_look(app);
     install_korean_font_substitution();
     app.setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
     app.setWindowIcon(doran_app_icon());
@@ -20,6 +23,9 @@ int main(int argc, char* argv[])
     const std::unique_ptr<DoranDiaryApp> window = open_main_window(QString::fromLatin1(DB_FILENAME));
     if (!window)
         return START_UP_FAILED;
+    restore_window_place(*window);
     window->show();
-    return app.exec();
+    const int status = app.exec();
+    remember_window_place(*window);
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "dialogs/statistics_dialog.h"
 
 #include "uikit/spoken_text.h"
+#include "uikit/screen_fit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,10 +45,10 @@ StatisticsDialog::StatisticsDialog(const QString& title_str, MoodCounts low_stat
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("감정 통계"));
-    setFixedSize(550, 600);
+    fit_to_screen(*this, {QSize(550, 600), std::nullopt, true});
     setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolling_content(*this);
     auto* title = new QLabel(title_str);
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(
