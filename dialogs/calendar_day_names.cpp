@@ -24,7 +24,7 @@ public:
 
     bool isValid() const override { return view_ && calendar_; }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_->window()->windowHandle(); }
+    QWindow* window() const override { return isValid() ? view_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_); }
     QAccessibleInterface* child(int) const override { return nullptr; }
@@ -34,7 +34,7 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t != QAccessible::Name)
+        if (t != QAccessible::Name || !isValid())
             return {};
         if (is_header())
             return index().data().toString();
@@ -43,6 +43,8 @@ public:
 
     QRect rect() const override
     {
+        if (!isValid())
+            return {};
         const QRect cell = view_->visualRect(index());
         return {view_->viewport()->mapToGlobal(cell.topLeft()), cell.size()};
     }
@@ -52,6 +54,8 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state;
+        if (!isValid())
+            return state;
         const QModelIndex cell = index();
         state.invisible = !view_->viewport()->rect().intersects(view_->visualRect(cell));
         if (is_header())

@@ -99,7 +99,8 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
     // days, so that a keyboard user can look before choosing.
     connect(calendar, &QCalendarWidget::clicked, this, &CalendarDialog::on_date_clicked);
     connect(calendar, &QCalendarWidget::activated, this, &CalendarDialog::on_date_clicked);
-    calendar->day_grid()->installEventFilter(this);
+    if (QTableView* grid = calendar->day_grid())
+        grid->installEventFilter(this);
     calendar->setStyleSheet(QStringLiteral(
         "QCalendarWidget QToolButton { color: #5D5C61; font-weight: bold; background-color: transparent; border: none; margin: 5px; }\n"
         "QCalendarWidget QToolButton:hover { background-color: #eee; border-radius: 5px; }\n"
@@ -110,7 +111,8 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
 
     calendar->setAccessibleName(QStringLiteral("기록 확인 달력"));
     calendar->setAccessibleDescription(QStringLiteral("날짜를 누르면 그 날의 기록을 엽니다."));
-    calendar->day_grid()->setAccessibleName(QStringLiteral("날짜"));
+    if (QTableView* grid = calendar->day_grid())
+        grid->setAccessibleName(QStringLiteral("날짜"));
     // The calendar's own names for its arrows are in English.
     const struct
     {
@@ -150,7 +152,7 @@ void CalendarDialog::on_date_clicked(QDate date)
 
 bool CalendarDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == calendar->day_grid() && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress && watched == calendar->day_grid()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
             on_date_clicked(calendar->selectedDate());
