@@ -10,23 +10,6 @@
 
 #include <QDateEdit>
 
-namespace {
-
-QString statistics_title(const QString& mode, const QDate& date)
-{
-    if (mode == QLatin1String("date"))
-        return QStringLiteral("📊 %1 감정 통계").arg(date.toString(QStringLiteral("yyyy-MM-dd")));
-    if (mode == QLatin1String("month"))
-        return QStringLiteral("📊 %1년 %2월 감정 통계")
-            .arg(date.year())
-            .arg(date.month(), 2, 10, QLatin1Char('0'));
-    if (mode == QLatin1String("year"))
-        return QStringLiteral("📊 %1년 전체 감정 통계").arg(date.year());
-    return QStringLiteral("📊 전체 기간 감정 통계");
-}
-
-} // namespace
-
 void DoranDiaryApp::open_calendar_popup()
 {
     if (!current_user_id) {
@@ -67,19 +50,17 @@ void DoranDiaryApp::show_statistics()
     const std::optional<QString> chosen = choose_period(QStringLiteral("통계 기간 선택"));
     if (!chosen)
         return;
-    const QString mode = *chosen;
-    const QDate date = hidden_date->date();
+    const Period period = Period::from_mode(*chosen, hidden_date->date());
 
     QPair<MoodCounts, MoodCounts> stats;
     try {
-        stats = db.get_mood_statistics_filtered(*current_user_id, mode, date.year(), date.month(),
-                                                date.toString(QStringLiteral("yyyy-MM-dd")));
+        stats = db.get_mood_statistics_filtered(*current_user_id, period);
     } catch (const StoreError& e) {
         ask::critical(this, QStringLiteral("오류"),
                       QStringLiteral("통계를 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));
         return;
     }
-    StatisticsDialog dialog(statistics_title(mode, date), std::move(stats.first),
+    StatisticsDialog dialog(period.statistics_title(), std::move(stats.first),
                             std::move(stats.second), this);
     Prompts::current().exec_dialog(dialog);
 }
