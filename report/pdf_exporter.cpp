@@ -28,7 +28,8 @@ PdfExportResult failed(const QString& error)
 
 // Paints the page as it shows now into `target` (painter pixels): shapes and
 // text as they are, sharp at any size and the text searchable; colour emoji
-// as pictures at the painter's resolution.
+// as pictures at the painter's resolution; the photo, which sees to its own
+// print, from its stored pixels.
 void paint_page(QPainter& painter, PDFReportWidget& page, const QRect& target, ColourTextMemory& memory)
 {
     const qreal scale = qreal(target.width()) / page.width();

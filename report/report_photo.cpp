@@ -67,6 +67,7 @@ QRect ReportPhoto::picture_rect() const
 
 void ReportPhoto::paintEvent(QPaintEvent* event)
 {
+    // Only a painter tells what the page is being painted onto.
     const ColourTextDevice* print = nullptr;
     if (!image_.isNull()) {
         QPainter probe(this);
@@ -77,7 +78,8 @@ void ReportPhoto::paintEvent(QPaintEvent* event)
         return;
     }
 
-    // In print the screen-sized copy would only add its bytes to the file.
+    // The frame as the label draws it, but not the screen-sized copy, which
+    // in print would only add its bytes to the file.
     QFrame::paintEvent(event);
     const QRect shown = picture_rect();
     if (shown.isEmpty())
