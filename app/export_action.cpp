@@ -1,15 +1,14 @@
-// The main window's PDF export of a period's notes.
-#include "app/doran_diary_app.h"
+#include "app/export_action.h"
 
-#include "dialogs/period_selection_dialog.h"
-#include "app/export_progress.h"
-#include "uikit/prompts.h"
+#include "app/name_lists.h"
+#include "app/note_form.h"
+#include "app/action_context.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
+#include "store/database_manager.h"
+#include "uikit/prompts.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QProgressDialog>
 
 #include <memory>
@@ -52,28 +51,45 @@ void set_export_progress_observer(std::function<void(QProgressDialog&)> observer
     progress_observer() = std::move(observer);
 }
 
-void DoranDiaryApp::export_pdf()
+ExportAction::ExportAction(const ActionContext& context)
+    : QObject(context.dialog_parent)
+    , ctx_(context)
+    , page_(std::make_unique<PDFReportWidget>())
 {
-    const std::optional<QString> mode = choose_period(QStringLiteral("PDF 내보내기 설정"));
+    setObjectName(QStringLiteral("export_action"));
+}
+
+ExportAction::~ExportAction() = default;
+
+void ExportAction::export_pdf()
+{
+    const std::optional<qint64> user = ctx_.names.current_user_id();
+    const QDate date = ctx_.form.date();
+    const std::optional<QString> mode =
+        choose_period(ctx_.dialog_parent, user, date, QStringLiteral("PDF 내보내기 설정"));
     if (!mode)
         return;
-    const Period period = Period::from_mode(*mode, hidden_date->date());
-    const auto failed = [this](const QString& error) {
-        ask::critical(this, QStringLiteral("오류"), QStringLiteral("PDF 저장 중 오류 발생: %1").arg(error));
+
+    const Period period = Period::from_mode(*mode, date);
+    QWidget* const parent = ctx_.dialog_parent;
+    const auto failed = [parent](const QString& error) {
+        ask::critical(parent, QStringLiteral("오류"), QStringLiteral("PDF 저장 중 오류 발생: %1").arg(error));
     };
-    const auto no_notes = [this] {
-        ask::warning(this, QStringLiteral("알림"), QStringLiteral("선택하신 기간에 저장된 기록이 없습니다."));
+    const auto no_notes = [parent] {
+        ask::warning(parent, QStringLiteral("알림"), QStringLiteral("선택하신 기간에 저장된 기록이 없습니다."));
     };
 
-    PdfExport exporter(db, *current_user_id, period, user_combo->currentText());
+    const QString user_name = ctx_.names.current_user_name();
+    PdfExport exporter(ctx_.db, *user, period, user_name);
     if (!exporter.error().isEmpty())
         return failed(exporter.error());
     if (exporter.notes() == 0)
         return no_notes();
 
-    const QString path = Prompts::current().save_file_name(
-        this, QStringLiteral("PDF 저장"), period.file_name(user_combo->currentText(), observer_combo->currentText()),
-        QStringLiteral("PDF (*.pdf)"));
+    const QString path =
+        Prompts::current().save_file_name(parent, QStringLiteral("PDF 저장"),
+                                          period.file_name(user_name, ctx_.names.current_observer()),
+                                          QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
 
@@ -81,7 +97,7 @@ void DoranDiaryApp::export_pdf()
     PdfExportProgress progress;
     if (exporter.notes() > PAGES_WITHOUT_PROGRESS) {
         progress_dialog =
-            std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, exporter.notes(), this);
+            std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, exporter.notes(), parent);
         progress_dialog->setWindowTitle(QStringLiteral("PDF 내보내기"));
         progress_dialog->setMinimumWidth(380);
         progress_dialog->setStyleSheet(PROGRESS_STYLE);
@@ -112,13 +128,13 @@ void DoranDiaryApp::export_pdf()
         std::optional<WaitCursor> wait;
         if (!progress_dialog)
             wait.emplace();
-        result = exporter.write(*pdf_report_widget, path, progress);
+        result = exporter.write(*page_, path, progress);
     }
     progress_dialog.reset();
 
     switch (result.status) {
     case PdfExportResult::Status::Written:
-        ask::information(this, QStringLiteral("완료"),
+        ask::information(parent, QStringLiteral("완료"),
                          QStringLiteral("총 %1개의 기록을 PDF로 저장했습니다!\n(경로: %2)").arg(result.pages).arg(path));
         break;
     case PdfExportResult::Status::Cancelled:
