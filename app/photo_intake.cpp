@@ -2,7 +2,7 @@
 #include "app/doran_diary_app.h"
 
 #include "app/photo_drop_label.h"
-#include "app/photo_processing.h"
+#include "photo/photo_processing.h"
 #include "uikit/prompts.h"
 
 #include <QAction>
@@ -18,16 +18,16 @@ void DoranDiaryApp::select_photo_click(QMouseEvent* event)
 void DoranDiaryApp::select_photo()
 {
     const QString fname = Prompts::current().open_file_name(
-        this, QStringLiteral("사진 선택"), QString(), QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
+        this, QStringLiteral("사진 선택"), QString(), photo_file_dialog_filter());
     if (!fname.isEmpty())
         process_photo_file(fname);
 }
 
 void DoranDiaryApp::process_photo_file(const QString& fname)
 {
-    const std::optional<ProcessedPhoto> photo = read_photo(fname);
+    const PhotoReading photo = read_photo(fname);
     if (!photo) {
-        ask::warning(this, QStringLiteral("오류"), QStringLiteral("올바르지 않은 이미지 파일입니다."));
+        ask::warning(this, QStringLiteral("오류"), photo.refusal());
         return;
     }
     show_thumbnail(photo->image);

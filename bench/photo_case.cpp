@@ -2,7 +2,7 @@
 // every pixel, smooth-scale, encode PNG with the toolkit's defaults).
 #include "bench_support.h"
 #include "tools/image_similarity/image_similarity.h"
-#include "app/photo_processing.h"
+#include "photo/photo_processing.h"
 #include "tools/sample_diary/sample_photo.h"
 
 #include <QBuffer>
@@ -60,7 +60,7 @@ QString camera_jpeg(BenchContext& ctx)
 QList<CaseLine> photo_case(BenchContext& ctx)
 {
     const QString jpeg = camera_jpeg(ctx);
-    std::optional<ProcessedPhoto> ours;
+    PhotoReading ours = PhotoReading::refused(QString());
     Plain plain;
     // Loads the image plugins before anything is timed.
     read_photo(jpeg);

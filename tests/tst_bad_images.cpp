@@ -265,14 +265,15 @@ private slots:
         }
     }
 
-    // Only names of the four image types may be dropped; the content is
+    // Only names of the image types taken in may be dropped; the content is
     // judged when the file is read.
     void dragIsJudgedByTheFirstName_data()
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("capital extension") << QStringList{"A.JPG"} << true;
-        QTest::newRow("gif") << QStringList{"a.gif"} << false;
+        QTest::newRow("gif") << QStringList{"a.gif"} << true;
+        QTest::newRow("svg") << QStringList{"a.svg"} << false;
         QTest::newRow("text first, image second") << QStringList{"a.txt", "b.png"} << false;
         QTest::newRow("no extension") << QStringList{"png"} << false;
         QTest::newRow("Korean name") << QStringList{"우리 가족 🌸.jpeg"} << true;

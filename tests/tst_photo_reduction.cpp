@@ -1,5 +1,5 @@
 #include "tools/image_similarity/image_similarity.h"
-#include "app/photo_processing.h"
+#include "photo/photo_processing.h"
 #include "support/files.h"
 #include "support/images.h"
 
@@ -94,7 +94,7 @@ private slots:
             QVERIFY(picture.save(path, format.constData()));
         }
 
-        const std::optional<ProcessedPhoto> photo = read_photo(path);
+        const PhotoReading photo = read_photo(path);
         QVERIFY(photo);
         QCOMPARE(photo->image.size(), stored);
 
