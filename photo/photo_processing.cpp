@@ -116,16 +116,6 @@ PhotoReading read_heif(QFile& file, ImageKind kind, qint64 decode_limit)
                                                                                            : bad_image());
 }
 
-PhotoReading read_reduced_png(QFile& file, const QSize& target, QImageIOHandler::Transformations turn)
-{
-    const uchar* data = file.map(0, file.size());
-    if (!data)
-        return PhotoReading::refused(bad_image());
-    std::optional<QImage> image = reduced_png(data, file.size(), target);
-    file.unmap(const_cast<uchar*>(data));
-    return image ? finish(std::move(*image), target, turn) : PhotoReading::refused(bad_image());
-}
-
 bool toolkit_reads(ImageKind kind)
 {
     static const QList<QByteArray> formats = QImageReader::supportedImageFormats();
@@ -226,15 +216,26 @@ PhotoReading read_photo(const QString& path, qint64 whole_decode_bytes)
         }
     }
     const qint64 whole_bytes = qint64(decoded.width()) * decoded.height() * bytes_per_pixel(reader.imageFormat(), kind);
-    if (whole_bytes > qMin(whole_decode_bytes, DECODE_MEMORY_LIMIT)) {
-        if (kind == ImageKind::Png)
-            return read_reduced_png(*file, target, turn);
-        if (kind == ImageKind::Bmp) {
-            std::optional<QImage> image = reduced_bmp(*file, target);
-            return image ? finish(std::move(*image), target, turn) : PhotoReading::refused(bad_image());
-        }
-        if (kind != ImageKind::Jpeg || whole_bytes > DECODE_MEMORY_LIMIT)
+    const bool banded = kind == ImageKind::Png || kind == ImageKind::Bmp;
+    if (banded && whole_bytes > qMin(whole_decode_bytes, DECODE_MEMORY_LIMIT)) {
+        // Interlaced PNGs and compressed BMPs have no bands; within the
+        // limit they are decoded whole after all.
+        const uchar* data = kind == ImageKind::Png ? file->map(0, file->size()) : nullptr;
+        std::optional<QImage> image = kind == ImageKind::Png ? reduced_png(data, file->size(), target)
+                                                             : reduced_bmp(*file, target);
+        if (data)
+            file->unmap(const_cast<uchar*>(data));
+        if (image)
+            return finish(std::move(*image), target, turn);
+        if (whole_bytes > DECODE_MEMORY_LIMIT || !file->seek(0))
             return PhotoReading::refused(bad_image());
+        // The first reader has lost its place in the file.
+        QImageReader whole(file.get());
+        whole.setAutoTransform(false);
+        whole.setAllocationLimit(int(DECODE_MEMORY_LIMIT / (1024 * 1024)));
+        return finish(whole.read(), target, turn);
     }
+    if (whole_bytes > DECODE_MEMORY_LIMIT)
+        return PhotoReading::refused(bad_image());
     return finish(reader.read(), target, turn);
 }

@@ -20,6 +20,9 @@ inline constexpr int PHOTO_MAX_SIDE = 1024;
 // decoder's own buffers together. Pictures that would take more whole are
 // decoded in pieces and reduced as they come (JPEG, PNG, BMP) or refused.
 inline constexpr qint64 DECODE_MEMORY_LIMIT = 256ll * 1024 * 1024;
+// PNGs and BMPs larger than this decoded whole (about 16 megapixels) are
+// reduced a band of rows at a time: quicker, and a fraction of the memory.
+inline constexpr qint64 WHOLE_DECODE_BYTES = 64ll * 1024 * 1024;
 // Beyond any camera (phones reach 200 megapixels): a file that claims more is
 // a decompression bomb, whatever it holds.
 inline constexpr qint64 MAX_SOURCE_PIXELS = 250'000'000;
@@ -49,9 +52,9 @@ private:
 // orientation the camera recorded, converts to sRGB, reduces to fit
 // PHOTO_MAX_SIDE (never enlarges) and encodes as PNG. Only regular files are
 // opened, so a named pipe cannot hold the program up. `whole_decode_bytes`
-// is the most a picture may take decoded whole before the reduced paths take
-// over; tests lower it to reach those paths with small files.
-PhotoReading read_photo(const QString& path, qint64 whole_decode_bytes = DECODE_MEMORY_LIMIT);
+// is the most a PNG or BMP may take decoded whole before it is reduced a band
+// at a time; tests lower it to reach that path with small files.
+PhotoReading read_photo(const QString& path, qint64 whole_decode_bytes = WHOLE_DECODE_BYTES);
 
 // The same reduction and encoding for an image already in memory.
 ProcessedPhoto photo_from_image(QImage image);

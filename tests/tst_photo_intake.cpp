@@ -150,14 +150,14 @@ void TestPhotoIntake::large_sources_data()
 {
     // Large sources with a lowered limit for whole decoding, so that the
     // files stay small: JPEGs are reduced by the decoder, PNGs and BMPs a
-    // band of rows at a time, others refused.
+    // band of rows at a time, others decoded whole within the memory bound.
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QSize>("stored"); // invalid: refused
     QTest::newRow("jpeg") << QStringLiteral("big.jpg") << QByteArray("JPEG") << QSize(1024, 682);
     QTest::newRow("png") << QStringLiteral("big.png") << QByteArray("PNG") << QSize(1024, 682);
     QTest::newRow("bmp") << QStringLiteral("big.bmp") << QByteArray("BMP") << QSize(1024, 682);
-    QTest::newRow("tiff") << QStringLiteral("big.tif") << QByteArray("TIFF") << QSize();
+    QTest::newRow("tiff") << QStringLiteral("big.tif") << QByteArray("TIFF") << QSize(1024, 682);
 }
 
 void TestPhotoIntake::large_sources()
