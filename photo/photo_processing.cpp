@@ -11,6 +11,10 @@
 
 namespace {
 
+// A flat photo region compresses to about a byte per hundred pixels; a
+// scanned page in black and white, a few times better.
+constexpr qint64 MAX_PIXELS_PER_BYTE = 256;
+
 const char* const PHOTO_SUFFIXES[] = {".png", ".jpg", ".jpeg", ".bmp", ".gif", ".webp",
                                       ".tif", ".tiff", ".heic", ".heif"};
 
@@ -201,6 +205,11 @@ PhotoReading read_photo(const QString& path, qint64 whole_decode_bytes)
         return PhotoReading::refused(bad_image());
     const qint64 pixels = qint64(stored.width()) * stored.height();
     if (pixels > MAX_SOURCE_PIXELS)
+        return PhotoReading::refused(bad_image());
+    // However well a photo compresses, each stretch of pixels takes some
+    // bytes. A large picture in far fewer bytes is a bomb: decoding it would
+    // take seconds to come to a blank page.
+    if (pixels > WHOLE_DECODE_BYTES / 4 && pixels > file->size() * MAX_PIXELS_PER_BYTE)
         return PhotoReading::refused(bad_image());
     const QSize target = stored_photo_size(stored);
     // Phones record how they were held; without it the photo would be
