@@ -2,6 +2,7 @@
 #include "photo/photo_processing.h"
 #include "support/files.h"
 #include "support/images.h"
+#include "tools/sample_diary/sample_photo.h"
 
 #include <QColorSpace>
 #include <QFileInfo>
@@ -189,6 +190,47 @@ private slots:
         QVERIFY2(qAbs(qGreen(middle) - 188) <= 3, qPrintable(QString::number(qGreen(middle))));
     }
 
+    // The stored PNG is lossless and about as small as the toolkit's slow
+    // default makes it, for photos and for drawings alike.
+    void storedPngIsLosslessAndCompact_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("max_bytes_ratio");
+        QTest::newRow("camera photo") << "photo" << 1.10;
+        QTest::newRow("drawing with text") << "drawing" << 1.05;
+        QTest::newRow("transparent sticker") << "sticker" << 1.05;
+    }
+
+    void storedPngIsLosslessAndCompact()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, max_bytes_ratio);
+        QImage picture;
+        if (kind == QLatin1String("photo")) {
+            // As a camera's picture is once reduced: its grain averaged out.
+            picture = render_sample_photo(5, QSize(3000, 2250))
+                          .scaled(1024, 768, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        } else {
+            picture = QImage(800, 600, kind == QLatin1String("sticker") ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            picture.fill(kind == QLatin1String("sticker") ? Qt::transparent : Qt::white);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Qt::darkBlue, 3));
+            for (int i = 0; i < 20; ++i)
+                p.drawEllipse(QPointF(400, 300), 15.0 * i, 10.0 * i);
+            p.setFont(QFont(QStringLiteral("Sans"), 14));
+            for (int line = 0; line < 12; ++line)
+                p.drawText(20, 40 + 45 * line, QStringLiteral("오늘은 공원에서 자전거를 탔어요 %1").arg(line));
+        }
+        const ProcessedPhoto photo = photo_from_image(picture);
+        QVERIFY(photo.png_bytes.startsWith("\x89PNG"));
+        const QImage back = QImage::fromData(photo.png_bytes, "PNG");
+        const QImage::Format format = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        QCOMPARE(back.convertToFormat(format), picture.convertToFormat(format));
+        const double ratio = double(photo.png_bytes.size()) / double(encoded(picture, "PNG").size());
+        QVERIFY2(ratio <= max_bytes_ratio, qPrintable(QString::number(ratio, 'f', 3)));
+    }
+
     void notAnImageIsRefused()
     {
         const QString path = dir.filePath(QStringLiteral("fake.jpg"));
@@ -207,5 +249,5 @@ private:
     QTemporaryDir dir;
 };
 
-QTEST_GUILESS_MAIN(TestPhotoReduction)
+QTEST_MAIN(TestPhotoReduction)
 #include "tst_photo_reduction.moc"
