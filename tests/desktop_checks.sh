@@ -318,26 +318,36 @@ check_package_contents() {
         "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "AppStream file names another licence"
 
     expect_reproducible_gzip "$doc/changelog.gz"
-    zcat "$doc/changelog.gz" | head -n1 | grep -qE '^doran-diary \(1\.0\.0\) ' ||
-        fail "changelog does not start with this version: $(zcat "$doc/changelog.gz" | head -n1)"
+    local changelog
+    changelog="$(zcat "$doc/changelog.gz")"
+    [[ "${changelog%%$'\n'*}" == "doran-diary (1.0.0) "* ]] ||
+        fail "changelog does not start with this version: ${changelog%%$'\n'*}"
     local page
     for page in DoranDiary doran-diary; do
         local man="$root/usr/share/man/man1/$page.1.gz"
         [ -f "$man" ] || fail "no manual page for $page"
         expect_reproducible_gzip "$man"
-        local name_line
-        name_line="$(zcat "$man" | sed -n '/^\.SH NAME/{n;s/\\-/-/g;p;q}')"
+        local text name_line
+        text="$(zcat "$man")"
+        name_line="$(sed -n '/^\.SH NAME/{n;s/\\-/-/g;p;q}' <<<"$text")"
         [[ "$name_line" == "$page - "* ]] || fail "manual page of $page names '$name_line'"
     done
 
     local program="$root/usr/bin/DoranDiary"
     skip_part_without readelf || return 0
-    readelf -d "$program" | grep -qE 'FLAGS.*BIND_NOW' || fail "program is not bound at start (-z now)"
-    readelf -l "$program" | grep -q 'GNU_RELRO' || fail "program has no read-only relocations (-z relro)"
-    readelf -h "$program" | grep -qE 'Type: +DYN' || fail "program is not position-independent"
-    readelf -s --wide "$program" | grep -qE '__[a-z]+_chk@' || fail "program calls no checked functions (fortify)"
-    if readelf -S --wide "$program" | grep -qE ' \.(comment|note|symtab) '; then
-        fail "program keeps sections a package leaves out: $(readelf -S --wide "$program" | grep -oE ' \.(comment|note|symtab) ')"
+    # Read whole before matching: grep -q stopping early would fail the pipe under pipefail.
+    local dynamic segments header symbols sections
+    dynamic="$(readelf -d "$program")"
+    segments="$(readelf -l "$program")"
+    header="$(readelf -h "$program")"
+    symbols="$(readelf -s --wide "$program")"
+    sections="$(readelf -S --wide "$program")"
+    grep -qE 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "program is not bound at start (-z now)"
+    grep -q 'GNU_RELRO' <<<"$segments" || fail "program has no read-only relocations (-z relro)"
+    grep -qE 'Type: +DYN' <<<"$header" || fail "program is not position-independent"
+    grep -qE '__[a-z]+_chk@' <<<"$symbols" || fail "program calls no checked functions (fortify)"
+    if grep -qE ' \.(comment|note|symtab) ' <<<"$sections"; then
+        fail "program keeps sections a package leaves out: $(grep -oE ' \.(comment|note|symtab) ' <<<"$sections")"
     fi
 }
 
