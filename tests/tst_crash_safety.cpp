@@ -3,6 +3,7 @@
 #include "store/database_manager.h"
 #include "support/crash_notes.h"
 #include "support/raw_db.h"
+#include "support/search_index.h"
 
 #include <QMap>
 #include <QProcess>
@@ -99,6 +100,9 @@ private slots:
             if (!QFileInfo::exists(path))
                 continue;
             DatabaseManager db(path);
+            // Absent when the kill came before the index was first built.
+            if (!RawDb(path).rows("SELECT 1 FROM sqlite_master WHERE name = 'note_search'").isEmpty())
+                QCOMPARE(search_index_differences(path), QString());
             for (auto it = last_acked.cbegin(); it != last_acked.cend(); ++it) {
                 const std::optional<NoteData> stored = db.load_note(1, it.key());
                 QVERIFY2(stored, qPrintable(QStringLiteral("acknowledged note of %1 is gone").arg(it.key())));
