@@ -2,11 +2,16 @@
 // picked by keyboard or mouse.
 #include "dialogs/search_dialog.h"
 #include "dialogs/search_results.h"
+#include "dialogs/statistics_dialog.h"
+#include "dialogs/word_days_dialog.h"
 #include "store/database_manager.h"
 #include "store/note_search.h"
 #include "support/diaries.h"
+#include "support/fake_prompts.h"
 
+#include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QListView>
 #include <QRadioButton>
@@ -170,6 +175,71 @@ private slots:
         }
         QCOMPARE(rows(dialog), 100);
         QCOMPARE(model->result(99).date, QStringLiteral("2020-01-01"));
+    }
+
+    // A word's row in the statistics lists the days it was chosen; the day
+    // picked there is the statistics dialog's answer. By mouse and by keyboard.
+    void wordRowListsItsDays_data()
+    {
+        QTest::addColumn<bool>("by_keyboard");
+        QTest::newRow("click") << false;
+        QTest::newRow("Enter") << true;
+    }
+
+    void wordRowListsItsDays()
+    {
+        QFETCH(bool, by_keyboard);
+        FakePrompts* fake = FakePrompts::install();
+        StatisticsDialog dialog(QStringLiteral("제목"), {{QStringLiteral("슬픈"), 2}}, {{QStringLiteral("기쁜"), 1}});
+        QStringList asked_words;
+        dialog.set_word_days([&](const QString& word) {
+            asked_words << word;
+            return QStringList{QStringLiteral("2024-03-01"), QStringLiteral("2024-03-09")};
+        });
+        QStringList listed;
+        fake->on_dialog = [&](QDialog& d) {
+            auto& days = dynamic_cast<WordDaysDialog&>(d);
+            for (int i = 0; i < days.day_list()->count(); ++i)
+                listed << days.day_list()->item(i)->text();
+            days.day_list()->setCurrentRow(1);
+            QTest::keyClick(days.day_list(), Qt::Key_Return);
+            return days.result();
+        };
+        QSignalSpy chosen(&dialog, &StatisticsDialog::date_chosen);
+        dialog.show();
+        QWidget* row = dialog.findChildren<QGroupBox*>().first()->findChildren<QLabel*>().first()->parentWidget();
+        if (by_keyboard) {
+            row->setFocus();
+            QTest::keyClick(row, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(row, Qt::LeftButton);
+        }
+        QCOMPARE(asked_words, QStringList{QStringLiteral("슬픈")});
+        QCOMPARE(listed, (QStringList{QStringLiteral("2024년 03월 01일"), QStringLiteral("2024년 03월 09일")}));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.chosen_date(), std::optional<QString>(QStringLiteral("2024-03-09")));
+        QCOMPARE(chosen.size(), 1);
+        Prompts::install(nullptr);
+    }
+
+    // Closing the list of days leaves the statistics open, nothing chosen;
+    // without a source of days a row is only a row.
+    void wordRowWithoutChoice()
+    {
+        FakePrompts* fake = FakePrompts::install();
+        StatisticsDialog plain(QStringLiteral("제목"), {{QStringLiteral("슬픈"), 2}}, {});
+        plain.show();
+        QWidget* row = plain.findChildren<QGroupBox*>().first()->findChildren<QLabel*>().first()->parentWidget();
+        QCOMPARE(row->focusPolicy(), Qt::NoFocus);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QVERIFY(fake->asked_titles.isEmpty());
+
+        plain.set_word_days([](const QString&) { return QStringList{QStringLiteral("2024-03-01")}; });
+        QTest::mouseClick(row, Qt::LeftButton); // the fake closes the list of days
+        QCOMPARE(fake->asked_titles, QStringList{QStringLiteral("감정 단어를 고른 날")});
+        QVERIFY(plain.isVisible());
+        QVERIFY(!plain.chosen_date());
+        Prompts::install(nullptr);
     }
 };
 
