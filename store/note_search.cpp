@@ -260,6 +260,38 @@ void excerpt_around(const QString& text, const QStringList& words, SearchResult&
     }
 }
 
+// Outside a transaction every statement takes the file's lock and reads its
+// header anew, which costs as much as a small search: the look at the
+// index and the search share one.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(Database& db)
+        : db_(db)
+    {
+        CachedStatement begin(db_, "BEGIN");
+        begin->step();
+    }
+    ~ReadTransaction()
+    {
+        try {
+            CachedStatement end(db_, "COMMIT");
+            end->step();
+        } catch (const StoreError&) {
+            // Nothing was written; letting go of the lock is all that matters.
+            try {
+                db_.exec("ROLLBACK");
+            } catch (const StoreError&) {
+            }
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& db_;
+};
+
 } // namespace
 
 NoteSearch::NoteSearch(DatabaseManager& store)
@@ -269,7 +301,8 @@ NoteSearch::NoteSearch(DatabaseManager& store)
 
 QStringList NoteSearch::query_words(const QString& query)
 {
-    return query.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    return query.split(spaces, Qt::SkipEmptyParts);
 }
 
 bool NoteSearch::needs_index_build()
@@ -305,6 +338,7 @@ void NoteSearch::build_search_index(const std::function<void(int done, int total
     fill_index(db, progress);
     txn.commit();
     checked_conn_ = nullptr;
+    terms_conn_ = nullptr;
 }
 
 QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> user_id)
@@ -312,8 +346,9 @@ QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> us
     const QStringList words = query_words(query);
     if (words.isEmpty())
         return {};
-    const bool indexed = index_in_use();
     Database& db = *store_.conn;
+    ReadTransaction read(db);
+    const bool indexed = index_in_use();
 
     QByteArray sql = "SELECT n.rowid, n.user_id, n.date FROM notes AS n WHERE 1";
     QStringList params;
@@ -332,8 +367,10 @@ QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> us
             sql += " AND n.rowid IN (SELECT rowid FROM note_search WHERE note_search MATCH ?)";
             params << long_words.join(QLatin1Char(' '));
         }
-        if (long_words.size() < words.size())
+        if (long_words.size() < words.size() && terms_conn_ != &db) {
             db.exec(CREATE_TERMS);
+            terms_conn_ = &db;
+        }
     } else {
         for (const QString& word : words) {
             sql += " AND (ifnull(n.observer_name, '') || char(10) || ifnull(n.emotion_text, '') || char(10) || "
