@@ -81,8 +81,6 @@ public:
     {
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             fail();
-        if (sqlite3_exec(db_, TERMS, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail();
     }
     ~BareSearch()
     {
@@ -161,12 +159,21 @@ QList<CaseLine> search_case(BenchContext& ctx)
     DatabaseManager db(path);
     NoteSearch search(db);
 
+    // The cached diary is shared with the other cases, which measure it as
+    // it was written: the index is there only for this case.
+    BareSearch bare(utf8(path));
+    const char* const drop = "DROP TABLE IF EXISTS temp.note_search_terms; "
+                             "DROP TRIGGER IF EXISTS note_search_after_insert; "
+                             "DROP TRIGGER IF EXISTS note_search_after_update; "
+                             "DROP TRIGGER IF EXISTS note_search_after_delete; DROP TABLE IF EXISTS note_search";
+    bare.exec(drop);
+
     // The build as a diary of an older version gets it at its first opening.
     QElapsedTimer clock;
     clock.start();
     search.build_search_index();
     const double build_ms = double(clock.nsecsElapsed()) / 1e6;
-    BareSearch bare(utf8(path));
+    bare.exec(TERMS);
     const double notes = bare.scalar("SELECT count(*) FROM notes");
     const double text_bytes = bare.scalar(
         "SELECT sum(length(CAST(ifnull(observer_name, '') || ifnull(emotion_text, '') || ifnull(growth_text, '') "
@@ -242,11 +249,7 @@ QList<CaseLine> search_case(BenchContext& ctx)
                         .arg(slowest_query);
     lines << typing;
 
-    // The cached diary is shared with the other cases, which measure it
-    // as it was written.
-    bare.exec("DROP TABLE temp.note_search_terms; DROP TRIGGER note_search_after_insert; "
-              "DROP TRIGGER note_search_after_update; DROP TRIGGER note_search_after_delete; "
-              "DROP TABLE note_search");
+    bare.exec(drop);
     return lines;
 }
 

@@ -3,6 +3,7 @@
 #include "store/database_manager.h"
 #include "store/moods.h"
 #include "store/period.h"
+#include "store/search_excerpt.h"
 #include "store/search_schema.h"
 #include "store/sqlite_handles.h"
 
@@ -20,9 +21,6 @@ namespace {
 constexpr int PIECE = 3;
 // Notes indexed between two progress reports while building.
 constexpr int BUILD_BATCH = 400;
-// Letters of note text shown before the first match, and in all.
-constexpr int EXCERPT_LEAD = 16;
-constexpr int EXCERPT_LENGTH = 72;
 
 // The pieces of the index, listed with the notes they occur in. Temporary:
 // it belongs to this connection, and the file never holds it.
@@ -201,97 +199,6 @@ void fill_index(Database& db, const std::function<void(int, int)>& progress)
     }
 }
 
-QString searchable_moods(const QString& low, const QString& high)
-{
-    QStringList words = split_moods(low) + split_moods(high);
-    words.removeAll(QString());
-    return words.join(QStringLiteral(", "));
-}
-
-// Where the words first occur in `text`, and every occurrence.
-QList<MatchRange> occurrences(const QString& text, const QStringList& words)
-{
-    QList<MatchRange> found;
-    for (const QString& word : words) {
-        for (qsizetype at = text.indexOf(word, 0, Qt::CaseInsensitive); at >= 0;
-             at = text.indexOf(word, at + 1, Qt::CaseInsensitive))
-            found.append({int(at), int(word.size())});
-    }
-    std::sort(found.begin(), found.end(), [](const MatchRange& a, const MatchRange& b) {
-        return a.start < b.start || (a.start == b.start && a.length > b.length);
-    });
-    // Overlapping matches become one mark.
-    QList<MatchRange> merged;
-    for (const MatchRange& r : found) {
-        if (!merged.isEmpty() && r.start <= merged.last().start + merged.last().length) {
-            MatchRange& last = merged.last();
-            last.length = std::max(last.start + last.length, r.start + r.length) - last.start;
-        } else {
-            merged.append(r);
-        }
-    }
-    return merged;
-}
-
-// One line of text around the first match: line breaks and other control
-// characters become spaces (one for one, so positions stay), and a cut
-// never splits a letter that takes two QChars.
-void excerpt_around(const QString& text, const QStringList& words, SearchResult& result)
-{
-    QString line = text;
-    for (QChar& c : line) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    const QList<MatchRange> all = occurrences(line, words);
-    qsizetype start = all.isEmpty() ? 0 : std::max<qsizetype>(0, all.first().start - EXCERPT_LEAD);
-    if (start > 0 && line.at(start).isLowSurrogate())
-        --start;
-    qsizetype end = std::min<qsizetype>(line.size(), start + EXCERPT_LENGTH);
-    if (end < line.size() && end > 0 && line.at(end - 1).isHighSurrogate())
-        --end;
-    const QString lead = start > 0 ? QStringLiteral("…") : QString();
-    result.excerpt = lead + line.mid(start, end - start) + (end < line.size() ? QStringLiteral("…") : QString());
-    for (const MatchRange& r : all) {
-        const qsizetype from = std::max<qsizetype>(r.start, start);
-        const qsizetype to = std::min<qsizetype>(r.start + r.length, end);
-        if (from < to)
-            result.marks.append({int(from - start + lead.size()), int(to - from)});
-    }
-}
-
-// Outside a transaction every statement takes the file's lock and reads its
-// header anew, which costs as much as a small search: the look at the
-// index and the search share one.
-class ReadTransaction
-{
-public:
-    explicit ReadTransaction(Database& db)
-        : db_(db)
-    {
-        CachedStatement begin(db_, "BEGIN");
-        begin->step();
-    }
-    ~ReadTransaction()
-    {
-        try {
-            CachedStatement end(db_, "COMMIT");
-            end->step();
-        } catch (const StoreError&) {
-            // Nothing was written; letting go of the lock is all that matters.
-            try {
-                db_.exec("ROLLBACK");
-            } catch (const StoreError&) {
-            }
-        }
-    }
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-private:
-    Database& db_;
-};
-
 } // namespace
 
 NoteSearch::NoteSearch(DatabaseManager& store)
@@ -331,6 +238,12 @@ void NoteSearch::build_search_index(const std::function<void(int done, int total
 {
     Database& db = *store_.conn;
     WriteTransaction txn(db);
+    // Two copies of the program opening an old diary together both find it
+    // without an index; the second to get here finds the first's.
+    if (index_is_usable(db)) {
+        txn.commit();
+        return;
+    }
     drop_index(db);
     db.exec(search_schema::create_table_sql().constData());
     for (const SchemaObject& trigger : search_schema::triggers())

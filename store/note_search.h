@@ -60,8 +60,9 @@ public:
     bool needs_index_build();
     // Builds the index from the notes in one transaction (replacing whatever
     // index was there) and installs the triggers that keep it in step.
-    // `progress(done, total)` is called every few hundred notes. Throws
-    // StoreError; on failure the file is left as it was.
+    // `progress(done, total)` is called every few hundred notes. Does nothing
+    // when the index is usable by then. Throws StoreError; on failure the
+    // file is left as it was.
     void build_search_index(const std::function<void(int done, int total)>& progress = {});
     // Whether searches of this diary go through the index.
     bool index_in_use();
