@@ -51,12 +51,12 @@ BareQuery indexed_query(const QStringList& words)
             phrases << QLatin1Char('"') + word + QLatin1Char('"');
             continue;
         }
-        q.sql += " AND n.rowid IN (SELECT doc FROM temp.note_search_terms WHERE term >= ? AND term <= ?)";
+        q.sql += " AND +n.rowid IN (SELECT doc FROM temp.note_search_terms WHERE term >= ? AND term <= ?)";
         q.params.push_back(utf8(word.toLower()));
         q.params.push_back(utf8(word.toLower() + QString::fromUcs4(U"\U0010FFFF\U0010FFFF")));
     }
     if (!phrases.isEmpty()) {
-        q.sql += " AND n.rowid IN (SELECT rowid FROM note_search WHERE note_search MATCH ?)";
+        q.sql += " AND +n.rowid IN (SELECT rowid FROM note_search WHERE note_search MATCH ?)";
         q.params.push_back(utf8(phrases.join(QLatin1Char(' '))));
     }
     q.sql += " ORDER BY n.date DESC, n.user_id";

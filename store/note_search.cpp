@@ -263,6 +263,10 @@ QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> us
     ReadTransaction read(db);
     const bool indexed = index_in_use();
 
+    // The notes found are read from the index on (user_id, date), which
+    // holds their rowids: a few dozen pages for a decade of notes. Looking
+    // each one up by its rowid (the "+" keeps SQLite from it) would read
+    // a page of the notes table per note, spread over a file full of photos.
     QByteArray sql = "SELECT n.rowid, n.user_id, n.date FROM notes AS n WHERE 1";
     QStringList params;
     if (indexed) {
@@ -273,11 +277,11 @@ QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> us
                 continue;
             }
             const auto [from, to] = piece_range(word);
-            sql += " AND n.rowid IN (SELECT doc FROM temp.note_search_terms WHERE term >= ? AND term <= ?)";
+            sql += " AND +n.rowid IN (SELECT doc FROM temp.note_search_terms WHERE term >= ? AND term <= ?)";
             params << from << to;
         }
         if (!long_words.isEmpty()) {
-            sql += " AND n.rowid IN (SELECT rowid FROM note_search WHERE note_search MATCH ?)";
+            sql += " AND +n.rowid IN (SELECT rowid FROM note_search WHERE note_search MATCH ?)";
             params << long_words.join(QLatin1Char(' '));
         }
         if (long_words.size() < words.size() && terms_conn_ != &db) {
