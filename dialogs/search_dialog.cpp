@@ -94,6 +94,7 @@ SearchDialog::SearchDialog(NoteSearch& search, std::optional<qint64> selected_us
     connect(field_, &QLineEdit::textChanged, pause_, qOverload<>(&QTimer::start));
     connect(field_, &QLineEdit::returnPressed, this, &SearchDialog::on_enter_in_field);
     connect(group, &QButtonGroup::buttonClicked, this, &SearchDialog::run_search);
+    connect(model_, &SearchResultsModel::page_failed, this, &SearchDialog::show_failure);
     connect(list_, &QListView::activated, this, [this](const QModelIndex& index) { choose(index.row()); });
 
     name_decorated_texts(this);
@@ -108,7 +109,7 @@ void SearchDialog::run_search()
         model_->show_query(field_->text(), user);
     } catch (const StoreError& e) {
         model_->show_query(QString(), std::nullopt);
-        status_->setText(QStringLiteral("찾는 중 문제가 생겼어요: %1").arg(e.message()));
+        show_failure(e.message());
         return;
     }
     // Nothing typed yet is nothing to report.
@@ -118,6 +119,11 @@ void SearchDialog::run_search()
         status_->setText(QStringLiteral("찾는 기록이 없어요."));
     else
         status_->setText(QStringLiteral("%1개의 기록을 찾았어요.").arg(model_->found_count()));
+}
+
+void SearchDialog::show_failure(const QString& message)
+{
+    status_->setText(QStringLiteral("찾는 중 문제가 생겼어요: %1").arg(message));
 }
 
 // Enter in the field searches at once and moves to the first result, where

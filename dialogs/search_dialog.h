@@ -48,6 +48,7 @@ signals:
 
 private:
     void on_enter_in_field();
+    void show_failure(const QString& message);
     void choose(int row);
 
     std::optional<qint64> selected_user_;

@@ -1,5 +1,7 @@
 #include "dialogs/search_results.h"
 
+#include "store/store_error.h"
+
 #include <QDate>
 #include <QPainter>
 #include <QPainterPath>
@@ -97,7 +99,14 @@ void SearchResultsModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    const QList<SearchResult> more = search_.describe(query_, hits_.mid(shown_.size(), PAGE));
+    QList<SearchResult> more;
+    try {
+        more = search_.describe(query_, hits_.mid(shown_.size(), PAGE));
+    } catch (const StoreError& e) {
+        hits_.resize(shown_.size());
+        emit page_failed(e.message());
+        return;
+    }
     beginInsertRows(QModelIndex(), int(shown_.size()), int(shown_.size() + more.size() - 1));
     shown_ += more;
     endInsertRows();

@@ -27,6 +27,10 @@ public:
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+signals:
+    // A later page could not be read; the list stops before it.
+    void page_failed(const QString& message);
+
 private:
     NoteSearch& search_;
     QString query_;

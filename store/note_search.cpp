@@ -251,7 +251,6 @@ void NoteSearch::build_search_index(const std::function<void(int done, int total
     fill_index(db, progress);
     txn.commit();
     checked_conn_ = nullptr;
-    terms_conn_ = nullptr;
 }
 
 QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> user_id)
@@ -284,10 +283,8 @@ QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> us
             sql += " AND +n.rowid IN (SELECT rowid FROM note_search WHERE note_search MATCH ?)";
             params << long_words.join(QLatin1Char(' '));
         }
-        if (long_words.size() < words.size() && terms_conn_ != &db) {
+        if (long_words.size() < words.size())
             db.exec(CREATE_TERMS);
-            terms_conn_ = &db;
-        }
     } else {
         for (const QString& word : words) {
             sql += " AND (ifnull(n.observer_name, '') || char(10) || ifnull(n.emotion_text, '') || char(10) || "
@@ -300,16 +297,23 @@ QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> us
         sql += " AND n.user_id = ?";
     sql += " ORDER BY n.date DESC, n.user_id";
 
-    CachedStatement select(db, sql.constData());
-    int i = 1;
-    for (const QString& param : std::as_const(params))
-        select->bind(i++, param);
-    if (user_id)
-        select->bind(i, *user_id);
-    QList<SearchHit> hits;
-    while (select->step())
-        hits.append({select->value(0).toLongLong(), select->value(1).toLongLong(), select->text(2)});
-    return hits;
+    try {
+        CachedStatement select(db, sql.constData());
+        int i = 1;
+        for (const QString& param : std::as_const(params))
+            select->bind(i++, param);
+        if (user_id)
+            select->bind(i, *user_id);
+        QList<SearchHit> hits;
+        while (select->step())
+            hits.append({select->value(0).toLongLong(), select->value(1).toLongLong(), select->text(2)});
+        return hits;
+    } catch (const StoreError&) {
+        // The next search looks at the index afresh: it may have been
+        // damaged since, or this may be another diary than the one looked at.
+        checked_conn_ = nullptr;
+        throw;
+    }
 }
 
 QList<SearchResult> NoteSearch::describe(const QString& query, const QList<SearchHit>& hits)

@@ -91,6 +91,4 @@ private:
     const void* checked_conn_ = nullptr;
     qint64 checked_version_ = -1;
     bool usable_ = false;
-    // The connection that has the temporary list of the index's pieces.
-    const void* terms_conn_ = nullptr;
 };
