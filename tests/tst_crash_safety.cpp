@@ -29,10 +29,11 @@ private slots:
         // diary and the folder), so kills land there; on a busy disk one
         // save can take tens of milliseconds, and the delay leaves room for
         // a few. In memory kills land anywhere in SQLite's own work, between
-        // the writes of one save.
+        // the writes of one save; a save there is mostly the work of
+        // indexing its long texts for search, a few milliseconds each.
         QTest::newRow("disk") << QDir::tempPath() << 100 << 150'000;
         if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-            QTest::newRow("memory file system") << QStringLiteral("/dev/shm") << 200 << 15'000;
+            QTest::newRow("memory file system") << QStringLiteral("/dev/shm") << 200 << 40'000;
     }
 
     void killedSaverLosesNothingAcknowledged()
