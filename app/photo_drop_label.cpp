@@ -1,5 +1,7 @@
 #include "app/photo_drop_label.h"
 
+#include "photo/photo_processing.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDragEnterEvent>
@@ -77,18 +79,12 @@ PhotoDropLabel::PhotoDropLabel(QWidget* parent)
 
 bool PhotoDropLabel::is_image_name(const QString& path)
 {
-    const QString lower = path.toLower();
-    for (const char* ext : {".png", ".jpg", ".jpeg", ".bmp"}) {
-        if (lower.endsWith(QLatin1String(ext)))
-            return true;
-    }
-    return false;
+    return is_photo_file_name(path);
 }
 
 void PhotoDropLabel::activate()
 {
-    if (on_activate)
-        on_activate();
+    emit activated();
 }
 
 void PhotoDropLabel::request_menu()
@@ -112,16 +108,13 @@ void PhotoDropLabel::dropEvent(QDropEvent* event)
     if (!data->hasUrls() || data->urls().isEmpty())
         return;
     event->acceptProposedAction();
-    if (on_photo_dropped)
-        on_photo_dropped(data->urls().first().toLocalFile());
+    emit photo_dropped(data->urls().first().toLocalFile());
 }
 
 void PhotoDropLabel::mousePressEvent(QMouseEvent* event)
 {
-    if (on_mouse_press)
-        on_mouse_press(event);
-    else
-        QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit left_pressed();
 }
 
 void PhotoDropLabel::keyPressEvent(QKeyEvent* event)

@@ -1,7 +1,9 @@
 #include "report/pdf_report_widget.h"
 
 #include "store/moods.h"
+#include "report/report_photo.h"
 #include "uikit/app_info.h"
+#include "uikit/mood_grid.h"
 
 #include <QDate>
 #include <QFrame>
@@ -9,17 +11,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
-
-const QString NO_PHOTO_TEXT = QStringLiteral("사진 없음");
-// Shown instead of leaving the box blank, so that a damaged photo is noticed.
-const QString UNREADABLE_PHOTO_TEXT = QStringLiteral("사진을 읽을 수 없습니다");
-const QSize PHOTO_BOX(380, 280);
 
 const QStringList WEEKDAYS = {
     QStringLiteral("월"), QStringLiteral("화"), QStringLiteral("수"), QStringLiteral("목"),
@@ -79,12 +74,6 @@ QWidget* make_mood_frame(const QString& frame_style, const QString& heading,
     grid = new QGridLayout;
     layout->addLayout(grid);
     return frame;
-}
-
-void repolish(QWidget* widget)
-{
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
 }
 
 } // namespace
@@ -149,7 +138,7 @@ void PDFReportWidget::init_ui()
     g_photo = new QGroupBox(QStringLiteral("📷 오늘의 추억"));
     g_photo->setStyleSheet(group_style(QStringLiteral("#7F8C8D"), QStringLiteral("#BDC3C7")));
     auto* photo_layout = new QVBoxLayout(g_photo);
-    t_photo = new QLabel;
+    t_photo = new ReportPhoto;
     t_photo->setAlignment(Qt::AlignCenter);
     t_photo->setStyleSheet(QStringLiteral("background-color: #F8F9F9; border-radius: 5px;"));
     photo_layout->addWidget(t_photo);
@@ -163,12 +152,12 @@ void PDFReportWidget::init_ui()
     mood_row->addWidget(make_mood_frame(QStringLiteral("background:#FFF5F5; border-radius:15px;"),
                                         QStringLiteral("😟 기운이 떨어질 때"), QStringLiteral("#E74C3C"),
                                         low_grid));
-    make_btns(MOODS_LOW, low_grid, QStringLiteral("low"), low_buttons);
+    low_buttons = make_btns(MOODS_LOW, low_grid, QStringLiteral("low"));
     QGridLayout* high_grid = nullptr;
     mood_row->addWidget(make_mood_frame(QStringLiteral("background:#F1F8E9; border-radius:15px;"),
                                         QStringLiteral("😀 기운이 차오를 때"), QStringLiteral("#27AE60"),
                                         high_grid));
-    make_btns(MOODS_HIGH, high_grid, QStringLiteral("high"), high_buttons);
+    high_buttons = make_btns(MOODS_HIGH, high_grid, QStringLiteral("high"));
     layout->addLayout(mood_row);
 
     auto* footer = new QLabel(QString::fromUtf8(DORAN_REPORT_FOOTER));
@@ -178,8 +167,7 @@ void PDFReportWidget::init_ui()
     layout->addWidget(footer);
 }
 
-void PDFReportWidget::make_btns(const QStringList& texts, QGridLayout* grid, const QString& type_,
-                                QList<QPushButton*>& store)
+QList<QPushButton*> PDFReportWidget::make_btns(const QStringList& texts, QGridLayout* grid, const QString& type_)
 {
     const bool low = type_ == QLatin1String("low");
     const QString style =
@@ -189,20 +177,10 @@ void PDFReportWidget::make_btns(const QStringList& texts, QGridLayout* grid, con
                        "font-weight: bold; color: #333; }")
             .arg(low ? QStringLiteral("#FFDAC1") : QStringLiteral("#E2F0CB"),
                  low ? QStringLiteral("#FF9AA2") : QStringLiteral("#B5EAD7"));
-    int row = 0;
-    int col = 0;
-    for (const QString& text : texts) {
-        auto* btn = new QPushButton(text);
-        btn->setCheckable(true);
+    return add_mood_buttons(grid, texts, [&style](QPushButton* btn) {
         btn->setFixedSize(85, 35);
         btn->setStyleSheet(style);
-        grid->addWidget(btn, row, col);
-        if (++col > 3) {
-            col = 0;
-            ++row;
-        }
-        store.append(btn);
-    }
+    });
 }
 
 void PDFReportWidget::update_content(const NoteData& note_data, const QString& user_name)
@@ -224,49 +202,8 @@ void PDFReportWidget::update_content(const NoteData& note_data, const QString& u
     t_grow->setText(note_data.growth);
     t_learn->setText(note_data.learning);
 
-    photo_image = QImage();
-    photo_bytes.clear();
-    if (note_data.photo_data && !note_data.photo_data->isEmpty()) {
-        QImage image;
-        if (image.loadFromData(*note_data.photo_data)) {
-            photo_image = image;
-            photo_bytes = *note_data.photo_data;
-            t_photo->setPixmap(QPixmap::fromImage(
-                image.scaled(PHOTO_BOX, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        } else {
-            t_photo->setPixmap(QPixmap());
-            t_photo->setText(UNREADABLE_PHOTO_TEXT);
-        }
-    } else {
-        // Picture first, then text: setting a picture clears the text.
-        t_photo->setPixmap(QPixmap());
-        t_photo->setText(NO_PHOTO_TEXT);
-    }
+    t_photo->show_photo(note_data.photo_data);
 
-    for (QPushButton* btn : std::as_const(low_buttons)) {
-        btn->setChecked(note_data.mood_low.contains(btn->text()));
-        repolish(btn);
-    }
-    for (QPushButton* btn : std::as_const(high_buttons)) {
-        btn->setChecked(note_data.mood_high.contains(btn->text()));
-        repolish(btn);
-    }
-}
-
-QRect PDFReportWidget::photo_rect() const
-{
-    const QPixmap pixmap = t_photo->pixmap();
-    if (pixmap.isNull())
-        return {};
-    // Where QLabel puts its picture: aligned within the contents rectangle.
-    const QSize size = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize();
-    const QRect aligned = QStyle::alignedRect(t_photo->layoutDirection(), t_photo->alignment(), size,
-                                              t_photo->contentsRect());
-    return aligned.translated(t_photo->mapTo(this, QPoint(0, 0)));
-}
-
-QRect PDFReportWidget::photo_visible_rect() const
-{
-    const QRect contents = t_photo->contentsRect().translated(t_photo->mapTo(this, QPoint(0, 0)));
-    return photo_rect().intersected(contents);
+    check_words(low_buttons, note_data.mood_low);
+    check_words(high_buttons, note_data.mood_high);
 }

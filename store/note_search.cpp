@@ -368,10 +368,9 @@ QStringList NoteSearch::earlier_years_same_day(qint64 user_id, const QString& da
     return dates;
 }
 
-QStringList NoteSearch::dates_with_mood_word(qint64 user_id, const QString& mode, int year, int month,
-                                             const QString& specific_date, const QString& word)
+QStringList NoteSearch::dates_with_mood_word(qint64 user_id, const Period& period, const QString& word)
 {
-    const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
+    const PeriodRange range = period.range();
     const QByteArray sql =
         (QStringLiteral("SELECT date, mood_low, mood_high FROM notes WHERE user_id = ?") + range.clause
          + QStringLiteral(" ORDER BY date"))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/period.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -78,10 +80,14 @@ public:
     // The user's note dates on the same month and day as `date` in earlier
     // years, the nearest first.
     QStringList earlier_years_same_day(qint64 user_id, const QString& date);
-    // The dates in a period (the modes of the statistics) on which the user
-    // chose `word`, in date order; words are compared as stored.
+    // The dates in a period on which the user chose `word`, in date order;
+    // words are compared as stored.
+    QStringList dates_with_mood_word(qint64 user_id, const Period& period, const QString& word);
     QStringList dates_with_mood_word(qint64 user_id, const QString& mode, int year, int month,
-                                     const QString& specific_date, const QString& word);
+                                     const QString& specific_date, const QString& word)
+    {
+        return dates_with_mood_word(user_id, Period::from_parts(mode, year, month, specific_date), word);
+    }
 
     // The words of a query as they are matched: split at whitespace.
     static QStringList query_words(const QString& query);

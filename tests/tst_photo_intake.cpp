@@ -1,6 +1,6 @@
 // The photo box: choosing, dropping, reducing, rotating and removing photos.
 
-#include "app/photo_processing.h"
+#include "photo/photo_processing.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
 #include "support/images.h"
@@ -67,7 +67,7 @@ private slots:
     void unsaved_photo_is_discarded_on_user_change();
 
 private:
-    std::unique_ptr<DoranDiaryApp> window_with_user()
+    std::unique_ptr<DiaryWindow> window_with_user()
     {
         auto window = open_window();
         add_user(*window, *prompts, QStringLiteral("민지"));
@@ -97,9 +97,9 @@ void TestPhotoIntake::photo_is_reduced_and_stored_as_png()
 
     window->process_photo_file(file);
     QVERIFY(prompts->messages.isEmpty());
-    QVERIFY(window->current_photo_bytes);
-    QVERIFY(is_png(*window->current_photo_bytes));
-    const QImage image = QImage::fromData(*window->current_photo_bytes, "PNG");
+    QVERIFY(window->current_photo_bytes());
+    QVERIFY(is_png(*window->current_photo_bytes()));
+    const QImage image = QImage::fromData(*window->current_photo_bytes(), "PNG");
     QCOMPARE(image.size(), stored);
     QVERIFY(near(image.pixelColor(stored.width() / 4, stored.height() / 2), Qt::red));
     QVERIFY(near(image.pixelColor(stored.width() * 3 / 4, stored.height() / 2), Qt::blue));
@@ -108,22 +108,22 @@ void TestPhotoIntake::photo_is_reduced_and_stored_as_png()
 
     window->save_data();
     RawDb raw(diary_path());
-    QCOMPARE(raw.rows("SELECT photo_data FROM notes").at(0).at(0).toByteArray(), *window->current_photo_bytes);
+    QCOMPARE(raw.rows("SELECT photo_data FROM notes").at(0).at(0).toByteArray(), *window->current_photo_bytes());
 }
 
 void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright_data()
 {
     QTest::addColumn<QSize>("source");
-    QTest::addColumn<qint64>("full_decode_pixels");
+    QTest::addColumn<qint64>("whole_decode_bytes");
     QTest::addColumn<QSize>("stored");
-    QTest::newRow("decoded whole") << QSize(400, 200) << FULL_DECODE_PIXELS << QSize(200, 400);
-    QTest::newRow("reduced while decoding") << QSize(3000, 1500) << qint64(1'000'000) << QSize(512, 1024);
+    QTest::newRow("decoded whole") << QSize(400, 200) << DECODE_MEMORY_LIMIT << QSize(200, 400);
+    QTest::newRow("reduced while decoding") << QSize(3000, 1500) << qint64(4'000'000) << QSize(512, 1024);
 }
 
 void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright()
 {
     QFETCH(QSize, source);
-    QFETCH(qint64, full_decode_pixels);
+    QFETCH(qint64, whole_decode_bytes);
     QFETCH(QSize, stored);
     // Orientation 6: the camera was turned a quarter clockwise, so the picture
     // must be turned clockwise to stand upright: its left half ends on top.
@@ -131,17 +131,17 @@ void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright()
         path(QStringLiteral("phone.jpg")),
         with_exif_orientation(encoded(two_colour_image(source.width(), source.height()), "JPEG"), 6));
 
-    const std::optional<ProcessedPhoto> photo = read_photo(file, full_decode_pixels);
+    const PhotoReading photo = read_photo(file, whole_decode_bytes);
     QVERIFY(photo);
     const QImage image = QImage::fromData(photo->png_bytes, "PNG");
     QCOMPARE(image.size(), stored);
     QVERIFY(near(image.pixelColor(stored.width() / 2, stored.height() / 4), Qt::red));
     QVERIFY(near(image.pixelColor(stored.width() / 2, stored.height() * 3 / 4), Qt::blue));
 
-    if (full_decode_pixels == FULL_DECODE_PIXELS) {
+    if (whole_decode_bytes == DECODE_MEMORY_LIMIT) {
         auto window = window_with_user();
         window->process_photo_file(file);
-        QCOMPARE(stored_size(window->current_photo_bytes), stored);
+        QCOMPARE(stored_size(window->current_photo_bytes()), stored);
         QCOMPARE(window->photo_label->pixmap().deviceIndependentSize().toSize(), QSize(75, 150));
     }
 }
@@ -149,12 +149,15 @@ void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright()
 void TestPhotoIntake::large_sources_data()
 {
     // Large sources with a lowered limit for whole decoding, so that the
-    // files stay small: JPEGs are reduced by the decoder, others refused.
+    // files stay small: JPEGs are reduced by the decoder, PNGs and BMPs a
+    // band of rows at a time, others decoded whole within the memory bound.
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QSize>("stored"); // invalid: refused
     QTest::newRow("jpeg") << QStringLiteral("big.jpg") << QByteArray("JPEG") << QSize(1024, 682);
-    QTest::newRow("png") << QStringLiteral("big.png") << QByteArray("PNG") << QSize();
+    QTest::newRow("png") << QStringLiteral("big.png") << QByteArray("PNG") << QSize(1024, 682);
+    QTest::newRow("bmp") << QStringLiteral("big.bmp") << QByteArray("BMP") << QSize(1024, 682);
+    QTest::newRow("tiff") << QStringLiteral("big.tif") << QByteArray("TIFF") << QSize(1024, 682);
 }
 
 void TestPhotoIntake::large_sources()
@@ -163,7 +166,7 @@ void TestPhotoIntake::large_sources()
     QFETCH(QByteArray, format);
     QFETCH(QSize, stored);
     const QString source = write_image(path(file), 3000, 2000, format.constData());
-    const std::optional<ProcessedPhoto> photo = read_photo(source, 1'000'000);
+    const PhotoReading photo = read_photo(source, 4'000'000);
     if (!stored.isValid()) {
         QVERIFY(!photo);
         return;
@@ -198,7 +201,7 @@ void TestPhotoIntake::unreadable_image_leaves_the_form_unchanged()
     QFETCH(QByteArray, content);
     auto window = window_with_user();
     window->process_photo_file(write_image(path(QStringLiteral("good.png")), 320, 240, "PNG"));
-    const std::optional<QByteArray> before = window->current_photo_bytes;
+    const std::optional<QByteArray> before = window->current_photo_bytes();
     QVERIFY(before);
 
     const QString target = path(file.isEmpty() ? QStringLiteral("nowhere.png") : file);
@@ -210,7 +213,7 @@ void TestPhotoIntake::unreadable_image_leaves_the_form_unchanged()
     QCOMPARE(prompts->messages[0].icon, Prompts::Icon::Warning);
     QCOMPARE(prompts->messages[0].title, QStringLiteral("오류"));
     QCOMPARE(prompts->messages[0].text, BAD_IMAGE);
-    QCOMPARE(window->current_photo_bytes, before);
+    QCOMPARE(window->current_photo_bytes(), before);
     QCOMPARE(window->photo_label->pixmap().deviceIndependentSize().toSize(), QSize(200, 150));
 }
 
@@ -222,7 +225,14 @@ void TestPhotoIntake::drag_is_tested_on_the_first_file_data()
     QTest::newRow("capital JPG") << QStringList{QStringLiteral("IMG_0001.JPG")} << true;
     QTest::newRow("jpeg") << QStringList{QStringLiteral("a.jpeg")} << true;
     QTest::newRow("bmp") << QStringList{QStringLiteral("a.Bmp")} << true;
-    QTest::newRow("gif") << QStringList{QStringLiteral("a.gif")} << false;
+    QTest::newRow("gif") << QStringList{QStringLiteral("a.gif")} << true;
+    QTest::newRow("webp") << QStringList{QStringLiteral("a.webp")} << true;
+    QTest::newRow("tif") << QStringList{QStringLiteral("scan.TIF")} << true;
+    QTest::newRow("tiff") << QStringList{QStringLiteral("scan.tiff")} << true;
+    QTest::newRow("heic from a phone") << QStringList{QStringLiteral("IMG_0001.HEIC")} << true;
+    QTest::newRow("heif") << QStringList{QStringLiteral("a.heif")} << true;
+    QTest::newRow("svg") << QStringList{QStringLiteral("a.svg")} << false;
+    QTest::newRow("heic inside the name") << QStringList{QStringLiteral("a.heic.txt")} << false;
     QTest::newRow("image first") << QStringList{QStringLiteral("a.png"), QStringLiteral("b.gif")} << true;
     QTest::newRow("image later only") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.png")} << false;
     QTest::newRow("no extension") << QStringList{QStringLiteral("png")} << false;
@@ -256,7 +266,7 @@ void TestPhotoIntake::drop_takes_the_first_file()
                   QUrl::fromLocalFile(path(QStringLiteral("third.gif")))});
     drag_and_drop(window->photo_label, mime);
     QVERIFY(prompts->messages.isEmpty());
-    QCOMPARE(stored_size(window->current_photo_bytes), QSize(300, 100));
+    QCOMPARE(stored_size(window->current_photo_bytes()), QSize(300, 100));
 
     // The drop itself does not test the name again; the decoder refuses.
     QMimeData fake;
@@ -264,7 +274,7 @@ void TestPhotoIntake::drop_takes_the_first_file()
     drag_and_drop(window->photo_label, fake);
     QCOMPARE(prompts->messages.size(), 1);
     QCOMPARE(prompts->messages[0].text, BAD_IMAGE);
-    QCOMPARE(stored_size(window->current_photo_bytes), QSize(300, 100));
+    QCOMPARE(stored_size(window->current_photo_bytes()), QSize(300, 100));
 }
 
 void TestPhotoIntake::press_on_the_box_data()
@@ -290,7 +300,7 @@ void TestPhotoIntake::press_on_the_box()
     QTest::mousePress(window->photo_label, button);
     QCOMPARE(prompts->asked_titles.contains(QStringLiteral("사진 선택")), asks);
     const bool taken = asks && answered;
-    QCOMPARE(stored_size(window->current_photo_bytes), taken ? QSize(640, 480) : QSize());
+    QCOMPARE(stored_size(window->current_photo_bytes()), taken ? QSize(640, 480) : QSize());
     QCOMPARE(window->photo_label->text(), taken ? QString() : PLACEHOLDER);
     QVERIFY(prompts->messages.isEmpty());
 }
@@ -307,11 +317,11 @@ void TestPhotoIntake::context_menu_removes_the_photo_and_save_stores_null()
     QContextMenuEvent menu_request(QContextMenuEvent::Mouse, QPoint(20, 20), window->photo_label->mapToGlobal(QPoint(20, 20)));
     QCoreApplication::sendEvent(window->photo_label, &menu_request);
     QCOMPARE(prompts->asked_titles.last(), QStringLiteral("사진 삭제"));
-    QVERIFY(window->current_photo_bytes);
+    QVERIFY(window->current_photo_bytes());
 
     prompts->menu_choice = QStringLiteral("사진 삭제");
     QCoreApplication::sendEvent(window->photo_label, &menu_request);
-    QVERIFY(!window->current_photo_bytes);
+    QVERIFY(!window->current_photo_bytes());
     QVERIFY(window->photo_label->pixmap().isNull());
     QCOMPARE(window->photo_label->text(), PLACEHOLDER);
 
@@ -330,7 +340,7 @@ void TestPhotoIntake::unsaved_photo_is_discarded_on_user_change()
     window->process_photo_file(write_image(path(QStringLiteral("photo.jpg")), 400, 300));
     window->user_combo->setCurrentIndex(0);
     window->user_combo->setCurrentIndex(1);
-    QVERIFY(!window->current_photo_bytes);
+    QVERIFY(!window->current_photo_bytes());
     QCOMPARE(window->photo_label->text(), PLACEHOLDER);
     QCOMPARE(RawDb(diary_path()).rows("SELECT COUNT(*) FROM notes").at(0).at(0).toInt(), 0);
 }
