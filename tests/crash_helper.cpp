@@ -3,6 +3,7 @@
 // holds a write transaction on a diary until told to let go, or it opens a
 // diary the moment it is told to, as a copy of the program starting does.
 #include "store/database_manager.h"
+#include "store/note_search.h"
 #include "support/crash_notes.h"
 #include "support/faulty_vfs.h"
 
@@ -22,6 +23,11 @@ int save_until_killed(const QString& path, int first)
     DatabaseManager db(path);
     if (db.get_users().isEmpty())
         db.add_user(CRASH_USER);
+    // Every save then also writes the search index, which must come out of
+    // a crash in step with the notes.
+    NoteSearch search(db);
+    if (search.needs_index_build())
+        search.build_search_index();
     std::printf("ready\n");
     std::fflush(stdout);
     // Bounded, so that a parent that died cannot leave it running.

@@ -3,6 +3,7 @@
 #include "store/database_manager.h"
 #include "support/crash_notes.h"
 #include "support/raw_db.h"
+#include "support/search_index.h"
 
 #include <QMap>
 #include <QProcess>
@@ -28,10 +29,11 @@ private slots:
         // diary and the folder), so kills land there; on a busy disk one
         // save can take tens of milliseconds, and the delay leaves room for
         // a few. In memory kills land anywhere in SQLite's own work, between
-        // the writes of one save.
+        // the writes of one save; a save there is mostly the work of
+        // indexing its long texts for search, a few milliseconds each.
         QTest::newRow("disk") << QDir::tempPath() << 100 << 150'000;
         if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-            QTest::newRow("memory file system") << QStringLiteral("/dev/shm") << 200 << 15'000;
+            QTest::newRow("memory file system") << QStringLiteral("/dev/shm") << 200 << 40'000;
     }
 
     void killedSaverLosesNothingAcknowledged()
@@ -99,6 +101,9 @@ private slots:
             if (!QFileInfo::exists(path))
                 continue;
             DatabaseManager db(path);
+            // Absent when the kill came before the index was first built.
+            if (!RawDb(path).rows("SELECT 1 FROM sqlite_master WHERE name = 'note_search'").isEmpty())
+                QCOMPARE(search_index_differences(path), QString());
             for (auto it = last_acked.cbegin(); it != last_acked.cend(); ++it) {
                 const std::optional<NoteData> stored = db.load_note(1, it.key());
                 QVERIFY2(stored, qPrintable(QStringLiteral("acknowledged note of %1 is gone").arg(it.key())));
