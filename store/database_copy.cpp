@@ -147,14 +147,25 @@ bool check_copy(const QString& path, const CopyProgress& progress)
         while (check.step() && problems.size() < 3)
             problems << check.text(0);
         if (problems != QStringList{QStringLiteral("ok")})
-            throw StoreError(QStringLiteral("파일이 손상되었습니다 (%1)").arg(problems.join(QStringLiteral("; "))),
-                             SQLITE_CORRUPT);
+            throw StoreError(problems.join(QStringLiteral("; ")), SQLITE_CORRUPT);
     } catch (const StoreError& e) {
         if ((e.code() & 0xff) == SQLITE_INTERRUPT)
             return false;
         throw;
     }
     return true;
+}
+
+QString describe_copy_error(const StoreError& error)
+{
+    switch (error.code() & 0xff) {
+    case SQLITE_CORRUPT:
+        return QStringLiteral("파일이 손상되었습니다 (%1)").arg(error.message());
+    case SQLITE_NOTADB:
+        return QStringLiteral("도란일기 데이터베이스가 아닙니다 (%1).").arg(error.message());
+    default:
+        return error.message();
+    }
 }
 
 qint64 count_notes(const QString& path)

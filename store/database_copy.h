@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class StoreError;
+
 // How far a copy has come, in pages of the file; called between steps and,
 // while a finished copy is checked, now and then with done == total. The
 // copy stops (and its file is removed) when this returns false. It may be
@@ -40,6 +42,11 @@ CopyEnd copy_database(const QString& source, const QString& target, const CopyOp
 // write-ahead log. Throws StoreError saying what is wrong; returns false when
 // `progress` asked to stop.
 bool check_copy(const QString& path, const CopyProgress& progress = {});
+
+// The reason of a StoreError from copying or checking, as the program says
+// it: "파일이 손상되었습니다 (…)" for damage, "도란일기 데이터베이스가 아닙니다
+// (…)." for a file that is no database; SQLite's own words otherwise.
+QString describe_copy_error(const StoreError& error);
 
 // The number of notes in a diary file, read without changing it; -1 when the
 // file cannot be read as a diary.

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QLocale>
 #include <QStorageInfo>
 
 #include <sqlite3.h>
@@ -148,7 +148,7 @@ BackupOutcome DiaryBackup::write_copy(const QString& source, const QString& fina
             outcome.reason = QStringLiteral("저장 공간이 부족합니다 (%1)").arg(e.message());
             return outcome;
         }
-        return failed(e.message());
+        return failed(describe_copy_error(e));
     }
     // A journal or log left by whatever file had this name before would be
     // played back into the copy the next time it is opened.
@@ -175,10 +175,8 @@ BackupOutcome DiaryBackup::make_daily_copy(const QDateTime& now, const CopyProgr
         return outcome;
     if (!QDir().mkpath(names_.folder()))
         return failed(QStringLiteral("백업 폴더를 만들 수 없습니다: %1").arg(names_.folder()));
-    QLockFile lock(names_.lock_file());
-    // Only a dead holder makes the lock stale: a large copy takes long.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
+    ExclusiveLock lock(names_.lock_file());
+    if (!lock.try_lock()) {
         outcome.status = BackupStatus::Busy;
         return outcome;
     }

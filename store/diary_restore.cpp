@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 namespace {
 
@@ -56,7 +55,7 @@ std::optional<QString> refusal_of_copy(const QString& partial, const CopyProgres
             return QStringLiteral("도란일기 데이터베이스가 아닙니다 (notes 테이블이 없습니다).");
         DatabaseManager opened(partial);
     } catch (const StoreError& e) {
-        return e.message();
+        return describe_copy_error(e);
     }
     return std::nullopt;
 }
@@ -73,9 +72,8 @@ BackupOutcome DiaryBackup::restore_from(const QString& source, const QDateTime& 
         return refused(QStringLiteral("지금 쓰고 있는 일기 파일입니다."));
     if (!QDir().mkpath(names_.folder()))
         return refused(QStringLiteral("백업 폴더를 만들 수 없습니다: %1").arg(names_.folder()));
-    QLockFile lock(names_.lock_file());
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
+    ExclusiveLock lock(names_.lock_file());
+    if (!lock.try_lock()) {
         BackupOutcome busy;
         busy.status = BackupStatus::Busy;
         busy.reason = QStringLiteral("다른 도란일기 창이 지금 백업을 만들고 있습니다.");
@@ -96,7 +94,7 @@ BackupOutcome DiaryBackup::restore_from(const QString& source, const QDateTime& 
             return outcome;
         }
     } catch (const StoreError& e) {
-        return refused(e.message());
+        return refused(describe_copy_error(e));
     }
     bool cancelled = false;
     if (const auto reason = refusal_of_copy(partial, part_of(progress, PERMILLE / 2, 0), cancelled)) {

@@ -12,6 +12,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -93,7 +94,84 @@ bool same_file(const QString& a, const QString& b)
     return !ca.isEmpty() && ca.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
 }
 
+ExclusiveLock::ExclusiveLock(const QString& path)
+    : path_(path)
+{
+}
+
+ExclusiveLock::~ExclusiveLock()
+{
+    unlock();
+}
+
+bool ExclusiveLock::try_lock()
+{
+    if (handle_)
+        return true;
+    // Not shared with anyone, and gone when closed: by the system, should
+    // the holder die.
+    HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path_.utf16()), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    handle_ = h;
+    return true;
+}
+
+void ExclusiveLock::unlock()
+{
+    if (handle_)
+        CloseHandle(static_cast<HANDLE>(handle_));
+    handle_ = nullptr;
+}
+
 #else
+
+ExclusiveLock::ExclusiveLock(const QString& path)
+    : path_(path)
+{
+}
+
+ExclusiveLock::~ExclusiveLock()
+{
+    unlock();
+}
+
+bool ExclusiveLock::try_lock()
+{
+    if (fd_ >= 0)
+        return true;
+    const QByteArray name = QFile::encodeName(path_);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        // The holder before removes the file as it lets go; a lock taken on
+        // the file it removed guards nothing, so take it on the one now there.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino) {
+            fd_ = fd;
+            return true;
+        }
+        ::close(fd);
+    }
+    return false;
+}
+
+void ExclusiveLock::unlock()
+{
+    if (fd_ < 0)
+        return;
+    ::unlink(QFile::encodeName(path_).constData());
+    ::close(fd_);
+    fd_ = -1;
+}
 
 bool sync_file(const QString& path, QString* error)
 {

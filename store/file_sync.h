@@ -21,3 +21,27 @@ bool replace_file(const QString& from, const QString& to, QString* error = nullp
 // (hard links, symbolic links and different spellings of a path all count),
 // or the same canonical path. False when either does not exist.
 bool same_file(const QString& a, const QString& b);
+
+// A lock that only one process (and one object in it) holds at a time, and
+// that the system lets go when its holder ends, killed or not: a crash never
+// leaves it held. The file exists while the lock is held.
+class ExclusiveLock
+{
+public:
+    explicit ExclusiveLock(const QString& path);
+    ~ExclusiveLock();
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+    // False when someone else holds it (or the file cannot be made).
+    bool try_lock();
+    void unlock();
+
+private:
+    QString path_;
+#ifdef Q_OS_WIN
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};

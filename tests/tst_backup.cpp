@@ -2,6 +2,7 @@
 // diary, kept by the retention rules, never half a copy under a real name,
 // and never at the cost of a save or of the diary itself.
 #include "store/diary_backup.h"
+#include "store/file_sync.h"
 #include "support/backups.h"
 #include "support/diaries.h"
 #include "support/faulty_vfs.h"
@@ -9,7 +10,6 @@
 #include "support/mounts.h"
 #include "support/raw_db.h"
 
-#include <QLockFile>
 #include <QStorageInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -368,8 +368,8 @@ private slots:
         make_diary(diary);
         QDir().mkpath(folder);
         DiaryBackup backup(diary);
-        QLockFile other(backup.names().lock_file());
-        QVERIFY(other.tryLock(0));
+        ExclusiveLock other(backup.names().lock_file());
+        QVERIFY(other.try_lock());
         const QString unfinished = QDir(folder).filePath(QStringLiteral("DoranDiary-2026-12-15-0929.db.part"));
         write_file(unfinished, "다른 창이 쓰는 중");
         QCOMPARE(int(backup.make_daily_copy(MORNING).status), int(BackupStatus::Busy));
