@@ -167,7 +167,7 @@ BackupOutcome DiaryBackup::write_copy(const QString& source, const QString& fina
     return outcome;
 }
 
-BackupOutcome DiaryBackup::make_daily_copy(const QDateTime& now, const CopyProgress& progress)
+BackupOutcome DiaryBackup::make_daily_copy(const QDateTime& now, const CopyProgress& progress) const
 {
     BackupOutcome outcome;
     outcome.status = BackupStatus::NotDue;
@@ -199,7 +199,7 @@ BackupOutcome DiaryBackup::make_daily_copy(const QDateTime& now, const CopyProgr
     return outcome;
 }
 
-BackupOutcome DiaryBackup::make_copy_to(const QString& target, const CopyProgress& progress)
+BackupOutcome DiaryBackup::make_copy_to(const QString& target, const CopyProgress& progress) const
 {
     const QString path = QFileInfo(target).absoluteFilePath();
     if (same_file(path, names_.diary()))

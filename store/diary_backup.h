@@ -83,9 +83,9 @@ public:
     // The day's automatic copy, when there is none yet for the day of `now`;
     // then the copies that the retention rules no longer keep are deleted.
     // Leftovers of a copy interrupted earlier are removed first.
-    BackupOutcome make_daily_copy(const QDateTime& now, const CopyProgress& progress = {});
+    BackupOutcome make_daily_copy(const QDateTime& now, const CopyProgress& progress = {}) const;
     // A copy at a place the user chose; a file there is replaced.
-    BackupOutcome make_copy_to(const QString& target, const CopyProgress& progress = {});
+    BackupOutcome make_copy_to(const QString& target, const CopyProgress& progress = {}) const;
 
     // Replaces the diary by the diary at `source`, which is first copied
     // beside it and checked like any diary the program opens, and keeps the
@@ -94,7 +94,7 @@ public:
     // never changed. Progress is reported in thousandths. The caller must
     // reopen the diary afterwards: a connection opened before still reads the
     // file that was replaced.
-    BackupOutcome restore_from(const QString& source, const QDateTime& now, const CopyProgress& progress = {});
+    BackupOutcome restore_from(const QString& source, const QDateTime& now, const CopyProgress& progress = {}) const;
 
 private:
     // Copies the diary (or `source`) to `final_path` through a temporary

@@ -62,7 +62,7 @@ std::optional<QString> refusal_of_copy(const QString& partial, const CopyProgres
 
 } // namespace
 
-BackupOutcome DiaryBackup::restore_from(const QString& source, const QDateTime& now, const CopyProgress& progress)
+BackupOutcome DiaryBackup::restore_from(const QString& source, const QDateTime& now, const CopyProgress& progress) const
 {
     const QString chosen = QFileInfo(source).absoluteFilePath();
     const QString diary = names_.diary();
