@@ -109,7 +109,8 @@ void RestoreDialog::fill_table()
         table_->setItem(row, 0, cell(entry.taken.toString(QStringLiteral("yyyy-MM-dd"))));
         table_->setItem(row, 1, cell(entry.taken.toString(QStringLiteral("HH:mm"))));
         table_->setItem(row, 2,
-                        cell(entry.notes >= 0 ? QStringLiteral("%1개").arg(entry.notes) : QStringLiteral("읽을 수 없음")));
+                        cell(entry.notes >= 0 ? QStringLiteral("%1개").arg(QLocale(QLocale::Korean).toString(entry.notes))
+                                             : QStringLiteral("읽을 수 없음")));
         table_->setItem(row, 3, cell(describe_size(entry.size)));
         table_->setItem(row, 4, cell(entry.kind == BackupEntry::Kind::Automatic ? QStringLiteral("자동 백업")
                                                                                : QStringLiteral("복원 전 일기")));
