@@ -106,6 +106,20 @@ bool DiaryBackup::has_room(const QString& folder, qint64 bytes, BackupOutcome& o
     return false;
 }
 
+std::optional<BackupOutcome> DiaryBackup::take_folder(ExclusiveLock& lock) const
+{
+    if (!QDir().mkpath(names_.folder()))
+        return failed(QStringLiteral("백업 폴더를 만들 수 없습니다: %1").arg(names_.folder()));
+    if (lock.try_lock()) {
+        remove_leftovers();
+        return std::nullopt;
+    }
+    BackupOutcome busy;
+    busy.status = BackupStatus::Busy;
+    busy.reason = QStringLiteral("다른 도란일기 창이 지금 백업을 만들고 있습니다.");
+    return busy;
+}
+
 void DiaryBackup::remove_leftovers() const
 {
     QDir folder(names_.folder());
@@ -173,17 +187,12 @@ BackupOutcome DiaryBackup::make_daily_copy(const QDateTime& now, const CopyProgr
     outcome.status = BackupStatus::NotDue;
     if (made_on(now.date()))
         return outcome;
-    if (!QDir().mkpath(names_.folder()))
-        return failed(QStringLiteral("백업 폴더를 만들 수 없습니다: %1").arg(names_.folder()));
     ExclusiveLock lock(names_.lock_file());
-    if (!lock.try_lock()) {
-        outcome.status = BackupStatus::Busy;
-        return outcome;
-    }
+    if (const std::optional<BackupOutcome> not_now = take_folder(lock))
+        return *not_now;
     // Another copy of the program may have made it while this one waited.
     if (made_on(now.date()))
         return outcome;
-    remove_leftovers();
 
     outcome = write_copy(names_.diary(), names_.automatic(now), progress);
     if (outcome.status != BackupStatus::Done)

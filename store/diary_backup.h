@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class ExclusiveLock;
+
 struct BackupSettings
 {
     CopyOptions copy;
@@ -105,6 +109,10 @@ private:
                              bool accept_damage = false) const;
     // The outcome NotEnoughSpace when `folder` has less than `bytes` and the margin free.
     bool has_room(const QString& folder, qint64 bytes, BackupOutcome& outcome) const;
+    // Makes the backup folder and takes its lock (held by `lock` until it
+    // goes), then clears what an interrupted copy left; or the outcome to
+    // give instead.
+    std::optional<BackupOutcome> take_folder(ExclusiveLock& lock) const;
     void remove_leftovers() const;
 
     BackupNames names_;

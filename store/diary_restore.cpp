@@ -70,16 +70,9 @@ BackupOutcome DiaryBackup::restore_from(const QString& source, const QDateTime& 
         return refused(QStringLiteral("파일이 없습니다: %1").arg(chosen));
     if (same_file(chosen, diary))
         return refused(QStringLiteral("지금 쓰고 있는 일기 파일입니다."));
-    if (!QDir().mkpath(names_.folder()))
-        return refused(QStringLiteral("백업 폴더를 만들 수 없습니다: %1").arg(names_.folder()));
     ExclusiveLock lock(names_.lock_file());
-    if (!lock.try_lock()) {
-        BackupOutcome busy;
-        busy.status = BackupStatus::Busy;
-        busy.reason = QStringLiteral("다른 도란일기 창이 지금 백업을 만들고 있습니다.");
-        return busy;
-    }
-    remove_leftovers();
+    if (const std::optional<BackupOutcome> not_now = take_folder(lock))
+        return *not_now;
 
     // Room for the chosen diary beside this one, and for this one in the
     // backup folder; asked for once, before anything is written.
