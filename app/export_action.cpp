@@ -1,15 +1,14 @@
-// The main window's PDF export of a period's notes.
-#include "app/doran_diary_app.h"
+#include "app/export_action.h"
 
-#include "dialogs/period_selection_dialog.h"
-#include "app/export_progress.h"
-#include "uikit/prompts.h"
+#include "app/name_lists.h"
+#include "app/note_form.h"
+#include "app/action_context.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
+#include "store/database_manager.h"
+#include "uikit/prompts.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDateEdit>
 #include <QProgressDialog>
 
 #include <memory>
@@ -81,36 +80,48 @@ void set_export_progress_observer(std::function<void(QProgressDialog&)> observer
     progress_observer() = std::move(observer);
 }
 
-void DoranDiaryApp::export_pdf()
+ExportAction::ExportAction(const ActionContext& context)
+    : QObject(context.dialog_parent)
+    , ctx_(context)
+    , page_(std::make_unique<PDFReportWidget>())
 {
-    const std::optional<QString> mode = choose_period(QStringLiteral("PDF 내보내기 설정"));
+    setObjectName(QStringLiteral("export_action"));
+}
+
+ExportAction::~ExportAction() = default;
+
+void ExportAction::export_pdf()
+{
+    const std::optional<qint64> user = ctx_.names.current_user_id();
+    const QDate date = ctx_.form.date();
+    const std::optional<QString> mode =
+        choose_period(ctx_.dialog_parent, user, date, QStringLiteral("PDF 내보내기 설정"));
     if (!mode)
         return;
-    const QDate date = hidden_date->date();
 
     PdfExportJob job;
-    job.user_id = *current_user_id;
+    job.user_id = *user;
     job.mode = *mode;
     job.year = date.year();
     job.month = date.month();
     job.date_text = date.toString(QStringLiteral("yyyy-MM-dd"));
-    job.user_name = user_combo->currentText();
+    job.user_name = ctx_.names.current_user_name();
 
     int total = 0;
     try {
-        total = db.count_filtered_notes(job.user_id, job.mode, job.year, job.month, job.date_text);
+        total = ctx_.db.count_filtered_notes(job.user_id, job.mode, job.year, job.month, job.date_text);
     } catch (const StoreError& e) {
-        ask::critical(this, QStringLiteral("오류"),
+        ask::critical(ctx_.dialog_parent, QStringLiteral("오류"),
                       QStringLiteral("PDF 저장 중 오류 발생: 기록을 읽지 못했습니다: %1").arg(e.message()));
         return;
     }
     if (total == 0) {
-        ask::warning(this, QStringLiteral("알림"), QStringLiteral("선택하신 기간에 저장된 기록이 없습니다."));
+        ask::warning(ctx_.dialog_parent, QStringLiteral("알림"), QStringLiteral("선택하신 기간에 저장된 기록이 없습니다."));
         return;
     }
 
-    const QString default_name = default_pdf_name(job.mode, date, job.user_name, observer_combo->currentText());
-    job.path = Prompts::current().save_file_name(this, QStringLiteral("PDF 저장"), default_name,
+    const QString default_name = default_pdf_name(job.mode, date, job.user_name, ctx_.names.current_observer());
+    job.path = Prompts::current().save_file_name(ctx_.dialog_parent, QStringLiteral("PDF 저장"), default_name,
                                                  QStringLiteral("PDF (*.pdf)"));
     if (job.path.isEmpty())
         return;
@@ -118,7 +129,8 @@ void DoranDiaryApp::export_pdf()
     std::unique_ptr<QProgressDialog> progress_dialog;
     PdfExportProgress progress;
     if (total > PAGES_WITHOUT_PROGRESS) {
-        progress_dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, total, this);
+        progress_dialog =
+            std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, total, ctx_.dialog_parent);
         progress_dialog->setWindowTitle(QStringLiteral("PDF 내보내기"));
         progress_dialog->setMinimumWidth(380);
         progress_dialog->setStyleSheet(PROGRESS_STYLE);
@@ -149,19 +161,19 @@ void DoranDiaryApp::export_pdf()
         std::optional<WaitCursor> wait;
         if (!progress_dialog)
             wait.emplace();
-        result = export_notes_pdf(db, *pdf_report_widget, job, progress);
+        result = export_notes_pdf(ctx_.db, *page_, job, progress);
     }
     progress_dialog.reset();
 
     switch (result.status) {
     case PdfExportResult::Status::Written:
-        ask::information(this, QStringLiteral("완료"),
+        ask::information(ctx_.dialog_parent, QStringLiteral("완료"),
                          QStringLiteral("총 %1개의 기록을 PDF로 저장했습니다!\n(경로: %2)").arg(result.pages).arg(job.path));
         break;
     case PdfExportResult::Status::Cancelled:
         break;
     case PdfExportResult::Status::Failed:
-        ask::critical(this, QStringLiteral("오류"), QStringLiteral("PDF 저장 중 오류 발생: %1").arg(result.error));
+        ask::critical(ctx_.dialog_parent, QStringLiteral("오류"), QStringLiteral("PDF 저장 중 오류 발생: %1").arg(result.error));
         break;
     }
 }

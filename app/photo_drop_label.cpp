@@ -87,8 +87,7 @@ bool PhotoDropLabel::is_image_name(const QString& path)
 
 void PhotoDropLabel::activate()
 {
-    if (on_activate)
-        on_activate();
+    emit activated();
 }
 
 void PhotoDropLabel::request_menu()
@@ -112,16 +111,13 @@ void PhotoDropLabel::dropEvent(QDropEvent* event)
     if (!data->hasUrls() || data->urls().isEmpty())
         return;
     event->acceptProposedAction();
-    if (on_photo_dropped)
-        on_photo_dropped(data->urls().first().toLocalFile());
+    emit photo_dropped(data->urls().first().toLocalFile());
 }
 
 void PhotoDropLabel::mousePressEvent(QMouseEvent* event)
 {
-    if (on_mouse_press)
-        on_mouse_press(event);
-    else
-        QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit left_pressed();
 }
 
 void PhotoDropLabel::keyPressEvent(QKeyEvent* event)

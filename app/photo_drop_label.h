@@ -2,11 +2,8 @@
 
 #include <QLabel>
 
-#include <functional>
 
-class QMouseEvent;
-
-// The photo box: takes image files dropped onto it and hands presses to its owner.
+// The photo box: takes image files dropped onto it and tells its owner of presses.
 // It also takes keyboard focus, so that a photo can be chosen without a mouse,
 // and presents itself to assistive technology as a button.
 class PhotoDropLabel : public QLabel
@@ -16,19 +13,19 @@ class PhotoDropLabel : public QLabel
 public:
     explicit PhotoDropLabel(QWidget* parent = nullptr);
 
-    // Called with the dropped file's path; unset at construction.
-    std::function<void(const QString&)> on_photo_dropped;
-    // Takes the place of the label's own press handling when set.
-    std::function<void(QMouseEvent*)> on_mouse_press;
-    // Enter or Space on the focused box, or a screen reader's "press".
-    std::function<void()> on_activate;
-
     // Whether a drag whose first URL is `path` may be dropped.
     static bool is_image_name(const QString& path);
 
     void activate();
     // Asks for the box's context menu as the keyboard's menu key would.
     void request_menu();
+
+signals:
+    void photo_dropped(const QString& path);
+    // A press of the left mouse button; the box takes every press as its own.
+    void left_pressed();
+    // Enter or Space on the focused box, or a screen reader's "press".
+    void activated();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

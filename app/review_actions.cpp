@@ -1,14 +1,14 @@
-// The main window's ways of looking back: calendar, statistics, guide, about.
-#include "app/doran_diary_app.h"
+#include "app/review_actions.h"
 
+#include "app/name_lists.h"
+#include "app/note_form.h"
+#include "app/action_context.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/calendar_dialog.h"
 #include "dialogs/help_dialog.h"
-#include "dialogs/period_selection_dialog.h"
-#include "uikit/prompts.h"
 #include "dialogs/statistics_dialog.h"
-
-#include <QDateEdit>
+#include "store/database_manager.h"
+#include "uikit/prompts.h"
 
 namespace {
 
@@ -27,71 +27,65 @@ QString statistics_title(const QString& mode, const QDate& date)
 
 } // namespace
 
-void DoranDiaryApp::open_calendar_popup()
+ReviewActions::ReviewActions(const ActionContext& context)
+    : QObject(context.dialog_parent)
+    , ctx_(context)
 {
-    if (!current_user_id) {
-        ask::warning(this, QStringLiteral("알림"), QStringLiteral("먼저 노트 사용자를 선택해주세요."));
+    setObjectName(QStringLiteral("review_actions"));
+}
+
+void ReviewActions::open_calendar()
+{
+    const std::optional<qint64> user = ctx_.names.current_user_id();
+    if (!user) {
+        ask::warning(ctx_.dialog_parent, QStringLiteral("알림"), QStringLiteral("먼저 노트 사용자를 선택해주세요."));
         return;
     }
     try {
-        CalendarDialog dialog(db, *current_user_id, this);
+        CalendarDialog dialog(ctx_.db, *user, ctx_.dialog_parent);
         // A day the form cannot hold would otherwise be moved silently to
         // the nearest one it can, and the wrong note would be shown.
-        dialog.calendar->setDateRange(hidden_date->minimumDate(), hidden_date->maximumDate());
+        dialog.calendar->setDateRange(NoteForm::earliest_date(), NoteForm::latest_date());
         if (Prompts::current().exec_dialog(dialog) != QDialog::Accepted || !dialog.selected_date)
             return;
-        hidden_date->setDate(*dialog.selected_date);
-        update_date_btn_text();
-        load_data();
+        emit day_picked(*dialog.selected_date);
     } catch (const StoreError& e) {
-        ask::critical(this, QStringLiteral("오류"),
+        ask::critical(ctx_.dialog_parent, QStringLiteral("오류"),
                       QStringLiteral("기록을 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));
     }
 }
 
-std::optional<QString> DoranDiaryApp::choose_period(const QString& title)
+void ReviewActions::show_statistics()
 {
-    // Id 0 belongs to no user this program made: only another tool writes it.
-    if (!current_user_id || *current_user_id == 0) {
-        ask::warning(this, QStringLiteral("알림"), QStringLiteral("사용자를 먼저 선택해주세요."));
-        return std::nullopt;
-    }
-    PeriodSelectionDialog period(hidden_date->date(), this, title);
-    if (Prompts::current().exec_dialog(period) != QDialog::Accepted)
-        return std::nullopt;
-    return period.selected_mode;
-}
-
-void DoranDiaryApp::show_statistics()
-{
-    const std::optional<QString> chosen = choose_period(QStringLiteral("통계 기간 선택"));
-    if (!chosen)
+    const std::optional<qint64> user = ctx_.names.current_user_id();
+    const QDate date = ctx_.form.date();
+    const std::optional<QString> mode =
+        choose_period(ctx_.dialog_parent, user, date, QStringLiteral("통계 기간 선택"));
+    if (!mode)
         return;
-    const QString mode = *chosen;
-    const QDate date = hidden_date->date();
 
     QPair<MoodCounts, MoodCounts> stats;
     try {
-        stats = db.get_mood_statistics_filtered(*current_user_id, mode, date.year(), date.month(),
-                                                date.toString(QStringLiteral("yyyy-MM-dd")));
+        stats = ctx_.db.get_mood_statistics_filtered(*user, *mode, date.year(), date.month(),
+                                                 date.toString(QStringLiteral("yyyy-MM-dd")));
     } catch (const StoreError& e) {
-        ask::critical(this, QStringLiteral("오류"),
+        ask::critical(ctx_.dialog_parent, QStringLiteral("오류"),
                       QStringLiteral("통계를 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));
         return;
     }
-    StatisticsDialog dialog(statistics_title(mode, date), std::move(stats.first),
-                            std::move(stats.second), this);
+    StatisticsDialog dialog(statistics_title(*mode, date), std::move(stats.first), std::move(stats.second),
+                            ctx_.dialog_parent);
     Prompts::current().exec_dialog(dialog);
 }
 
-void DoranDiaryApp::show_help_guide()
+void ReviewActions::show_help_guide()
 {
-    HelpDialog dialog(this);
+    HelpDialog dialog(ctx_.dialog_parent);
     Prompts::current().exec_dialog(dialog);
 }
 
-void DoranDiaryApp::show_about()
+void ReviewActions::show_about()
 {
-    AboutDialog dialog(this);
+    AboutDialog dialog(ctx_.dialog_parent);
     Prompts::current().exec_dialog(dialog);
 }

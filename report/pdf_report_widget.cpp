@@ -2,6 +2,7 @@
 
 #include "store/moods.h"
 #include "uikit/app_info.h"
+#include "uikit/mood_grid.h"
 
 #include <QDate>
 #include <QFrame>
@@ -81,12 +82,6 @@ QWidget* make_mood_frame(const QString& frame_style, const QString& heading,
     return frame;
 }
 
-void repolish(QWidget* widget)
-{
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-}
-
 } // namespace
 
 ReportError::ReportError(const QString& message)
@@ -163,12 +158,12 @@ void PDFReportWidget::init_ui()
     mood_row->addWidget(make_mood_frame(QStringLiteral("background:#FFF5F5; border-radius:15px;"),
                                         QStringLiteral("😟 기운이 떨어질 때"), QStringLiteral("#E74C3C"),
                                         low_grid));
-    make_btns(MOODS_LOW, low_grid, QStringLiteral("low"), low_buttons);
+    low_buttons = make_btns(MOODS_LOW, low_grid, QStringLiteral("low"));
     QGridLayout* high_grid = nullptr;
     mood_row->addWidget(make_mood_frame(QStringLiteral("background:#F1F8E9; border-radius:15px;"),
                                         QStringLiteral("😀 기운이 차오를 때"), QStringLiteral("#27AE60"),
                                         high_grid));
-    make_btns(MOODS_HIGH, high_grid, QStringLiteral("high"), high_buttons);
+    high_buttons = make_btns(MOODS_HIGH, high_grid, QStringLiteral("high"));
     layout->addLayout(mood_row);
 
     auto* footer = new QLabel(QString::fromUtf8(DORAN_REPORT_FOOTER));
@@ -178,8 +173,7 @@ void PDFReportWidget::init_ui()
     layout->addWidget(footer);
 }
 
-void PDFReportWidget::make_btns(const QStringList& texts, QGridLayout* grid, const QString& type_,
-                                QList<QPushButton*>& store)
+QList<QPushButton*> PDFReportWidget::make_btns(const QStringList& texts, QGridLayout* grid, const QString& type_)
 {
     const bool low = type_ == QLatin1String("low");
     const QString style =
@@ -189,20 +183,10 @@ void PDFReportWidget::make_btns(const QStringList& texts, QGridLayout* grid, con
                        "font-weight: bold; color: #333; }")
             .arg(low ? QStringLiteral("#FFDAC1") : QStringLiteral("#E2F0CB"),
                  low ? QStringLiteral("#FF9AA2") : QStringLiteral("#B5EAD7"));
-    int row = 0;
-    int col = 0;
-    for (const QString& text : texts) {
-        auto* btn = new QPushButton(text);
-        btn->setCheckable(true);
+    return add_mood_buttons(grid, texts, [&style](QPushButton* btn) {
         btn->setFixedSize(85, 35);
         btn->setStyleSheet(style);
-        grid->addWidget(btn, row, col);
-        if (++col > 3) {
-            col = 0;
-            ++row;
-        }
-        store.append(btn);
-    }
+    });
 }
 
 void PDFReportWidget::update_content(const NoteData& note_data, const QString& user_name)
@@ -243,14 +227,8 @@ void PDFReportWidget::update_content(const NoteData& note_data, const QString& u
         t_photo->setText(NO_PHOTO_TEXT);
     }
 
-    for (QPushButton* btn : std::as_const(low_buttons)) {
-        btn->setChecked(note_data.mood_low.contains(btn->text()));
-        repolish(btn);
-    }
-    for (QPushButton* btn : std::as_const(high_buttons)) {
-        btn->setChecked(note_data.mood_high.contains(btn->text()));
-        repolish(btn);
-    }
+    check_words(low_buttons, note_data.mood_low);
+    check_words(high_buttons, note_data.mood_high);
 }
 
 QRect PDFReportWidget::photo_rect() const

@@ -98,7 +98,7 @@ private slots:
     void dialog_controls_are_named();
 
 private:
-    std::unique_ptr<DoranDiaryApp> shown_window_with_user()
+    std::unique_ptr<DiaryWindow> shown_window_with_user()
     {
         auto window = open_window();
         add_user(*window, *prompts, QStringLiteral("민지"));
@@ -267,7 +267,7 @@ void TestAccessibility::date_button_speaks_the_date_it_shows()
         return dialog.result();
     };
     window->open_calendar_popup();
-    QCOMPARE(window->hidden_date->date(), picked);
+    QCOMPARE(window->current_date(), picked);
     QCOMPARE(spoken_name(window->date_btn), QStringLiteral("날짜: 2023년 3월 7일"));
 }
 
@@ -337,11 +337,11 @@ void TestAccessibility::keys_on_the_photo_box()
     const QString description =
         QAccessible::queryAccessibleInterface(window->photo_label)->text(QAccessible::Description);
     if (asks) {
-        QCOMPARE(QImage::fromData(*window->current_photo_bytes, "PNG").size(), QSize(1024, 768));
+        QCOMPARE(QImage::fromData(*window->current_photo_bytes(), "PNG").size(), QSize(1024, 768));
         QVERIFY(!window->photo_label->pixmap().isNull());
         QVERIFY(description.startsWith(QStringLiteral("사진이 있습니다.")));
     } else {
-        QVERIFY(!window->current_photo_bytes);
+        QVERIFY(!window->current_photo_bytes());
         QVERIFY(description.startsWith(QStringLiteral("사진이 없습니다.")));
     }
     QVERIFY(prompts->messages.isEmpty());
@@ -361,13 +361,13 @@ void TestAccessibility::screen_reader_presses_the_photo_box_and_opens_its_menu()
     prompts->asked_titles.clear();
     prompts->file_answers.enqueue(write_image(path(QStringLiteral("pick.png")), 300, 200, "PNG"));
     actions->doAction(QAccessibleActionInterface::pressAction());
-    QTRY_VERIFY(window->current_photo_bytes);
+    QTRY_VERIFY(window->current_photo_bytes());
     QCOMPARE(prompts->asked_titles, QStringList{QStringLiteral("사진 선택")});
     QVERIFY(box->text(QAccessible::Description).startsWith(QStringLiteral("사진이 있습니다.")));
 
     prompts->menu_choice = QStringLiteral("사진 삭제");
     actions->doAction(QAccessibleActionInterface::showMenuAction());
-    QTRY_VERIFY(!window->current_photo_bytes);
+    QTRY_VERIFY(!window->current_photo_bytes());
     QCOMPARE(window->photo_label->text(), QStringLiteral("사진을 드래그하거나\n클릭하세요"));
     QVERIFY(box->text(QAccessible::Description).startsWith(QStringLiteral("사진이 없습니다.")));
 }

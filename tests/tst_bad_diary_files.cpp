@@ -2,7 +2,7 @@
 // File → "Load Database": refused with SQLite's reason and left exactly as
 // they were, the previous diary still open; or, where they are sound
 // diaries after all, opened and usable.
-#include "app/doran_diary_app.h"
+#include "support/diary_window.h"
 #include "support/diaries.h"
 #include "support/fake_prompts.h"
 #include "support/files.h"
@@ -274,14 +274,14 @@ private slots:
             const Snapshot before = Snapshot::of(path);
             if (!error.isEmpty()) {
                 try {
-                    DoranDiaryApp app(path);
+                    DiaryWindow app(path);
                     QFAIL("the window started on a file that is not a diary");
                 } catch (const StoreError& e) {
                     QCOMPARE(e.message(), error);
                 }
                 QVERIFY(Snapshot::of(path) == before);
             } else {
-                DoranDiaryApp app(path);
+                DiaryWindow app(path);
                 QCOMPARE(app.emotion_text->toPlainText(), shown_note);
                 QVERIFY(fake->messages.isEmpty());
             }
@@ -293,7 +293,7 @@ private slots:
             make_diary(good);
             const QString path = make_fixture(kind, base + QStringLiteral("/load"));
             const Snapshot before = Snapshot::of(path);
-            DoranDiaryApp app(good);
+            DiaryWindow app(good);
             app.emotion_text->setPlainText(QStringLiteral("쓰던 글"));
             fake->file_answers << path;
             app.load_database_file();
@@ -303,7 +303,7 @@ private slots:
                             QStringLiteral("데이터베이스 로드 실패: ") + error);
                 QVERIFY(Snapshot::of(path) == before);
                 // The previous diary is still the one in use, and it takes a save.
-                QCOMPARE(app.db.path(), good);
+                QCOMPARE(app.diary().path(), good);
                 QCOMPARE(app.user_combo->currentText(), FIXTURE_USER);
                 QCOMPARE(app.emotion_text->toPlainText(), QStringLiteral("쓰던 글"));
                 app.save_data();
@@ -313,7 +313,7 @@ private slots:
             } else {
                 expect_last(fake, Prompts::Icon::Information, QStringLiteral("완료"),
                             QStringLiteral("데이터베이스가 로드되었습니다:\n") + path);
-                QCOMPARE(app.db.path(), path);
+                QCOMPARE(app.diary().path(), path);
                 QCOMPARE(app.emotion_text->toPlainText(), shown_note);
             }
         }
@@ -341,16 +341,14 @@ private slots:
         const QByteArray damaged = file_bytes(path);
 
         FakePrompts* fake = FakePrompts::install();
-        DoranDiaryApp app(path);
-        app.hidden_date->setDate(QDate(2025, 2, 14));
+        DiaryWindow app(path);
         app.emotion_text->setPlainText(QStringLiteral("다른 날의 글"));
-        app.load_data();
+        app.navigate_to(app.current_user(), QDate(2025, 2, 14));
         expect_last(fake, Prompts::Icon::Critical, QStringLiteral("오류"),
                     QStringLiteral("기록을 불러오지 못했습니다: ") + MALFORMED);
         QVERIFY(app.emotion_text->toPlainText().isEmpty());
 
-        app.hidden_date->setDate(QDate(2025, 2, 1));
-        app.load_data();
+        app.navigate_to(app.current_user(), QDate(2025, 2, 1));
         QVERIFY(app.emotion_text->toPlainText().startsWith(QStringLiteral("2월 1일 ")));
         QCOMPARE(file_bytes(path), damaged);
     }
@@ -381,18 +379,16 @@ private slots:
         const QByteArray damaged = file_bytes(path);
 
         FakePrompts* fake = FakePrompts::install();
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         QVERIFY(fake->messages.isEmpty());
 
-        app.hidden_date->setDate(in_second_leaf);
         app.emotion_text->setPlainText(QStringLiteral("다른 날의 글"));
-        app.load_data();
+        app.navigate_to(app.current_user(), in_second_leaf);
         expect_last(fake, Prompts::Icon::Critical, QStringLiteral("오류"),
                     QStringLiteral("기록을 불러오지 못했습니다: ") + MALFORMED);
         QVERIFY(app.emotion_text->toPlainText().isEmpty());
 
-        app.hidden_date->setDate(QDate(2020, 1, 1));
-        app.load_data();
+        app.navigate_to(app.current_user(), QDate(2020, 1, 1));
         QCOMPARE(app.emotion_text->toPlainText(), QStringLiteral("기록 0"));
         QCOMPARE(file_bytes(path), damaged);
     }

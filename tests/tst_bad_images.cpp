@@ -1,8 +1,7 @@
 // Images that are not what they seem, chosen in the file dialog or dropped
 // onto the photo box: each comes in upright and at most 1024 a side, or is
 // refused with the form left exactly as it was.
-#include "app/doran_diary_app.h"
-#include "app/photo_drop_label.h"
+#include "support/diary_window.h"
 #include "support/fake_prompts.h"
 #include "support/files.h"
 #include "support/images.h"
@@ -202,7 +201,7 @@ private slots:
         ++images_tried;
         const QString path = make_image(kind, dir.filePath(QString::fromLatin1(QTest::currentDataTag())));
         FakePrompts* fake = FakePrompts::install();
-        DoranDiaryApp app(dir.filePath(QStringLiteral("images.db")));
+        DiaryWindow app(dir.filePath(QStringLiteral("images.db")));
 
         for (const bool by_drop : {false, true}) {
             // A form with writing and a photo already on it.
@@ -210,7 +209,7 @@ private slots:
             write_file(earlier, encoded(two_colour_image(40, 30), "PNG"));
             app.process_photo_file(earlier);
             app.emotion_text->setPlainText(QStringLiteral("사진 넣기 전의 글"));
-            const std::optional<QByteArray> photo_before = app.current_photo_bytes;
+            const std::optional<QByteArray> photo_before = app.current_photo_bytes();
             const qint64 thumbnail_before = app.photo_label->pixmap().cacheKey();
             QVERIFY(photo_before);
             const int messages_before = int(fake->messages.size());
@@ -237,15 +236,15 @@ private slots:
                 QCOMPARE(int(fake->messages.last().icon), int(Prompts::Icon::Warning));
                 QCOMPARE(fake->messages.last().title, QStringLiteral("오류"));
                 QCOMPARE(fake->messages.last().text, NOT_AN_IMAGE);
-                QCOMPARE(app.current_photo_bytes, photo_before);
+                QCOMPARE(app.current_photo_bytes(), photo_before);
                 QCOMPARE(app.photo_label->pixmap().cacheKey(), thumbnail_before);
                 continue;
             }
 
             QCOMPARE(fake->messages.size(), messages_before);
-            QVERIFY(app.current_photo_bytes);
-            QVERIFY(app.current_photo_bytes->startsWith("\x89PNG\r\n\x1a\n"));
-            const QImage kept = QImage::fromData(*app.current_photo_bytes, "PNG");
+            QVERIFY(app.current_photo_bytes());
+            QVERIFY(app.current_photo_bytes()->startsWith("\x89PNG\r\n\x1a\n"));
+            const QImage kept = QImage::fromData(*app.current_photo_bytes(), "PNG");
             QCOMPARE(kept.size(), stored);
             QCOMPARE(app.photo_label->pixmap().size(),
                      stored.scaled(200, 150, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));

@@ -1,5 +1,5 @@
-#include "app/doran_diary_app.h"
-#include "app/export_progress.h"
+#include "app/export_action.h"
+#include "support/diary_window.h"
 #include "dialogs/period_selection_dialog.h"
 #include "support/fake_prompts.h"
 #include "support/files.h"
@@ -57,28 +57,28 @@ class TestExportAction : public QObject
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<DoranDiaryApp> app;
+    std::unique_ptr<DiaryWindow> app;
     WatchingPrompts* prompts = nullptr;
 
     void open_app()
     {
-        app = std::make_unique<DoranDiaryApp>(dir->filePath(QStringLiteral("diary.db")));
-        app->hidden_date->setDate(QDate(2026, 3, 14));
+        app = std::make_unique<DiaryWindow>(dir->filePath(QStringLiteral("diary.db")));
+        app->navigate_to(app->current_user(), QDate(2026, 3, 14));
     }
 
     // A diary with one user, the given observers, and a note on each date.
     void prepare(const QString& user, const QStringList& observers, const QStringList& dates)
     {
         open_app();
-        const qint64 id = *app->db.add_user(user);
+        const qint64 id = *app->diary().add_user(user);
         for (const QString& observer : observers)
-            app->db.add_observer(observer);
+            app->diary().add_observer(observer);
         for (const QString& date : dates) {
-            QVERIFY(app->db.save_note(id, date, observers.value(0), QStringLiteral("좋았다"), {}, {}, {}, {},
+            QVERIFY(app->diary().save_note(id, date, observers.value(0), QStringLiteral("좋았다"), {}, {}, {}, {},
                                       std::nullopt));
         }
         app->load_lists();
-        app->hidden_date->setDate(QDate(2026, 3, 14));
+        app->navigate_to(app->current_user(), QDate(2026, 3, 14));
     }
 
 private slots:
@@ -122,7 +122,7 @@ private slots:
                              "learning_text, mood_low, mood_high) VALUES (0, '2026-03-14', '', '', '', '', '', '')"));
         }
         open_app();
-        QCOMPARE(app->current_user_id, std::optional<qint64>(0));
+        QCOMPARE(app->current_user(), std::optional<qint64>(0));
         prompts->on_dialog = choose_period(QStringLiteral("all"));
         app->export_pdf();
         QCOMPARE(prompts->messages.size(), 1);

@@ -1,7 +1,7 @@
 // The disk turns against the diary: another program holds the file, the
 // file or its folder cannot be written, the disk is full, or any single
 // write fails. Saving must fail cleanly, keep the form, and harm nothing.
-#include "app/doran_diary_app.h"
+#include "support/diary_window.h"
 #include "support/diaries.h"
 #include "support/fake_prompts.h"
 #include "support/faulty_vfs.h"
@@ -134,20 +134,23 @@ void fill_up(const QString& path)
 
 // Puts some writing on the form: texts, a mood and a photo bigger than the
 // free space of the small disks below.
-void fill_form(DoranDiaryApp& app)
+void fill_form(DiaryWindow& app)
 {
+    // Photo bytes that do not decode are kept as they are, whatever their size.
+    NoteData photo_only;
+    photo_only.photo_data = noise(300'000, 99);
+    app.form().show_note(photo_only);
     app.emotion_text->setPlainText(QStringLiteral("잃어버리면 안 되는 글"));
     app.growth_text->setPlainText(QStringLiteral("다시 해 보자"));
     app.learning_text->setPlainText(QStringLiteral("디스크가 가득 찼다"));
-    app.current_photo_bytes = noise(300'000, 99);
 }
 
-void expect_form_kept(DoranDiaryApp& app)
+void expect_form_kept(DiaryWindow& app)
 {
     QCOMPARE(app.emotion_text->toPlainText(), QStringLiteral("잃어버리면 안 되는 글"));
     QCOMPARE(app.growth_text->toPlainText(), QStringLiteral("다시 해 보자"));
     QCOMPARE(app.learning_text->toPlainText(), QStringLiteral("디스크가 가득 찼다"));
-    QCOMPARE(app.current_photo_bytes, std::optional<QByteArray>(noise(300'000, 99)));
+    QCOMPARE(app.current_photo_bytes(), std::optional<QByteArray>(noise(300'000, 99)));
 }
 
 // The diary after an operation that failed halfway: whole, and either as it
@@ -176,7 +179,7 @@ private slots:
 
         // Starting up only reads, so it works while the other program writes.
         FakePrompts* fake = FakePrompts::install();
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         QCOMPARE(app.emotion_text->toPlainText(), QStringLiteral("기록 0"));
         fill_form(app);
 
@@ -253,7 +256,7 @@ private slots:
 
         FakePrompts* fake = FakePrompts::install();
         {
-            DoranDiaryApp app(path);
+            DiaryWindow app(path);
             QCOMPARE(app.user_combo->currentText(), FIXTURE_USER);
             QCOMPARE(app.emotion_text->toPlainText(), QStringLiteral("기록 0"));
             fill_form(app);
@@ -268,7 +271,7 @@ private slots:
         }
         {
             // Loading it from another diary works as well.
-            DoranDiaryApp app(other);
+            DiaryWindow app(other);
             fake->file_answers << path;
             app.load_database_file();
             expect_last(fake, Prompts::Icon::Information, QStringLiteral("완료"),
@@ -309,7 +312,7 @@ private slots:
         make_diary(path);
 
         FakePrompts* fake = FakePrompts::install();
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         const auto before = all_notes(path);
         fill_form(app);
         if (real_disk)

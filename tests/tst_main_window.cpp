@@ -71,7 +71,7 @@ void TestMainWindow::first_start_on_an_empty_diary()
     auto window = open_window();
     QCOMPARE(window->user_combo->count(), 0);
     QCOMPARE(window->observer_combo->count(), 0);
-    QVERIFY(!window->current_user_id);
+    QVERIFY(!window->current_user());
     QVERIFY(window->emotion_text->toPlainText().isEmpty());
     QCOMPARE(window->photo_label->text(), PLACEHOLDER);
     QVERIFY(checked_texts(window->low_buttons + window->high_buttons).isEmpty());
@@ -92,7 +92,7 @@ void TestMainWindow::form_layout()
     QCOMPARE(window->date_btn->text(),
              QStringLiteral("📅 ") + QDate::currentDate().toString(QStringLiteral("yyyy년 MM월 dd일"))
                  + QStringLiteral(" ▼"));
-    QCOMPARE(window->hidden_date->date(), QDate::currentDate());
+    QCOMPARE(window->current_date(), QDate::currentDate());
 
     // Twenty buttons a frame, in vocabulary order, four to a row.
     const struct
@@ -135,7 +135,7 @@ void TestMainWindow::added_users_are_selected_with_an_empty_form()
     add_user(*window, *prompts, QStringLiteral("민지"));
     QCOMPARE(prompts->asked_titles, QStringList{QStringLiteral("사용자 추가")});
     QCOMPARE(window->user_combo->currentText(), QStringLiteral("민지"));
-    QCOMPARE(window->current_user_id, std::optional<qint64>(1));
+    QCOMPARE(window->current_user(), std::optional<qint64>(1));
     QVERIFY(window->emotion_text->toPlainText().isEmpty());
 
     // An unsaved form is discarded when a user is added.
@@ -144,7 +144,7 @@ void TestMainWindow::added_users_are_selected_with_an_empty_form()
     add_user(*window, *prompts, QStringLiteral(" 서준 ")); // taken as typed
     QCOMPARE(combo_texts(window->user_combo), (QStringList{QStringLiteral("민지"), QStringLiteral(" 서준 ")}));
     QCOMPARE(window->user_combo->currentText(), QStringLiteral(" 서준 "));
-    QCOMPARE(window->current_user_id, std::optional<qint64>(2));
+    QCOMPARE(window->current_user(), std::optional<qint64>(2));
     QVERIFY(window->emotion_text->toPlainText().isEmpty());
     QVERIFY(checked_texts(window->low_buttons).isEmpty());
     QVERIFY(prompts->messages.isEmpty());
@@ -238,7 +238,7 @@ void TestMainWindow::note_reloads_after_switching_user_and_back()
     for (const char* word : {"믿음이생기는", "감동한"})
         button_for(window->high_buttons, QString::fromUtf8(word))->click();
     window->process_photo_file(write_image(path(QStringLiteral("photo.jpg")), 800, 600));
-    const QByteArray photo = window->current_photo_bytes.value();
+    const QByteArray photo = window->current_photo_bytes().value();
 
     window->save_btn->click();
     QCOMPARE(prompts->messages.size(), 1);
@@ -258,12 +258,12 @@ void TestMainWindow::note_reloads_after_switching_user_and_back()
 
     // The other user has no note: everything is cleared, the photo included.
     window->user_combo->setCurrentIndex(1);
-    QCOMPARE(window->current_user_id, std::optional<qint64>(2));
+    QCOMPARE(window->current_user(), std::optional<qint64>(2));
     QVERIFY(window->emotion_text->toPlainText().isEmpty());
     QVERIFY(window->growth_text->toPlainText().isEmpty());
     QVERIFY(window->learning_text->toPlainText().isEmpty());
     QVERIFY(checked_texts(window->low_buttons + window->high_buttons).isEmpty());
-    QVERIFY(!window->current_photo_bytes);
+    QVERIFY(!window->current_photo_bytes());
     QCOMPARE(window->photo_label->text(), PLACEHOLDER);
     QVERIFY(window->photo_label->pixmap().isNull());
 
@@ -276,7 +276,7 @@ void TestMainWindow::note_reloads_after_switching_user_and_back()
     QCOMPARE(checked_texts(window->low_buttons), (QStringList{QStringLiteral("답답한"), QStringLiteral("슬픈")}));
     QCOMPARE(checked_texts(window->high_buttons),
              (QStringList{QStringLiteral("감동한"), QStringLiteral("믿음이생기는")}));
-    QCOMPARE(window->current_photo_bytes, std::optional<QByteArray>(photo));
+    QCOMPARE(window->current_photo_bytes(), std::optional<QByteArray>(photo));
     QCOMPARE(window->photo_label->pixmap().deviceIndependentSize().toSize(), QSize(200, 150));
     QVERIFY(window->photo_label->text().isEmpty());
     // Loaded buttons were re-polished: the checked rule's bold shows.
@@ -314,7 +314,7 @@ void TestMainWindow::words_outside_the_vocabulary_are_dropped()
     // Shown, never added to the observers table; gone at the next refill
     // that does not load this note again.
     QCOMPARE(raw.rows("SELECT COUNT(*) FROM observers").at(0).at(0).toInt(), 1);
-    window->hidden_date->setDate(QDate::currentDate().addDays(-1));
+    window->navigate_to(window->current_user(), QDate::currentDate().addDays(-1));
     window->load_lists();
     QCOMPARE(combo_texts(window->observer_combo), QStringList{QStringLiteral("엄마")});
 }
@@ -356,7 +356,7 @@ void TestMainWindow::stored_photo_that_does_not_decode_is_kept()
         QVERIFY(db.save_note(1, today_text(), QString(), QString(), QString(), QString(), {}, {}, odd_bytes));
     }
     auto window = open_window();
-    QCOMPARE(window->current_photo_bytes, std::optional<QByteArray>(odd_bytes));
+    QCOMPARE(window->current_photo_bytes(), std::optional<QByteArray>(odd_bytes));
     QCOMPARE(window->photo_label->text(), PLACEHOLDER);
     window->emotion_text->setPlainText(QStringLiteral("사진은 그대로"));
     window->save_data();
@@ -578,7 +578,7 @@ void TestMainWindow::store_failures_in_slots_are_reported()
 
     // A note that could not be read is never overwritten: the form no longer
     // shows the other user's note, and saving waits for a load that works.
-    QCOMPARE(window->current_user_id, std::optional<qint64>(1));
+    QCOMPARE(window->current_user(), std::optional<qint64>(1));
     QVERIFY(window->emotion_text->toPlainText().isEmpty());
     {
         RawDb raw(diary_path());

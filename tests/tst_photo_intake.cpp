@@ -67,7 +67,7 @@ private slots:
     void unsaved_photo_is_discarded_on_user_change();
 
 private:
-    std::unique_ptr<DoranDiaryApp> window_with_user()
+    std::unique_ptr<DiaryWindow> window_with_user()
     {
         auto window = open_window();
         add_user(*window, *prompts, QStringLiteral("민지"));
@@ -97,9 +97,9 @@ void TestPhotoIntake::photo_is_reduced_and_stored_as_png()
 
     window->process_photo_file(file);
     QVERIFY(prompts->messages.isEmpty());
-    QVERIFY(window->current_photo_bytes);
-    QVERIFY(is_png(*window->current_photo_bytes));
-    const QImage image = QImage::fromData(*window->current_photo_bytes, "PNG");
+    QVERIFY(window->current_photo_bytes());
+    QVERIFY(is_png(*window->current_photo_bytes()));
+    const QImage image = QImage::fromData(*window->current_photo_bytes(), "PNG");
     QCOMPARE(image.size(), stored);
     QVERIFY(near(image.pixelColor(stored.width() / 4, stored.height() / 2), Qt::red));
     QVERIFY(near(image.pixelColor(stored.width() * 3 / 4, stored.height() / 2), Qt::blue));
@@ -108,7 +108,7 @@ void TestPhotoIntake::photo_is_reduced_and_stored_as_png()
 
     window->save_data();
     RawDb raw(diary_path());
-    QCOMPARE(raw.rows("SELECT photo_data FROM notes").at(0).at(0).toByteArray(), *window->current_photo_bytes);
+    QCOMPARE(raw.rows("SELECT photo_data FROM notes").at(0).at(0).toByteArray(), *window->current_photo_bytes());
 }
 
 void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright_data()
@@ -141,7 +141,7 @@ void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright()
     if (full_decode_pixels == FULL_DECODE_PIXELS) {
         auto window = window_with_user();
         window->process_photo_file(file);
-        QCOMPARE(stored_size(window->current_photo_bytes), stored);
+        QCOMPARE(stored_size(window->current_photo_bytes()), stored);
         QCOMPARE(window->photo_label->pixmap().deviceIndependentSize().toSize(), QSize(75, 150));
     }
 }
@@ -198,7 +198,7 @@ void TestPhotoIntake::unreadable_image_leaves_the_form_unchanged()
     QFETCH(QByteArray, content);
     auto window = window_with_user();
     window->process_photo_file(write_image(path(QStringLiteral("good.png")), 320, 240, "PNG"));
-    const std::optional<QByteArray> before = window->current_photo_bytes;
+    const std::optional<QByteArray> before = window->current_photo_bytes();
     QVERIFY(before);
 
     const QString target = path(file.isEmpty() ? QStringLiteral("nowhere.png") : file);
@@ -210,7 +210,7 @@ void TestPhotoIntake::unreadable_image_leaves_the_form_unchanged()
     QCOMPARE(prompts->messages[0].icon, Prompts::Icon::Warning);
     QCOMPARE(prompts->messages[0].title, QStringLiteral("오류"));
     QCOMPARE(prompts->messages[0].text, BAD_IMAGE);
-    QCOMPARE(window->current_photo_bytes, before);
+    QCOMPARE(window->current_photo_bytes(), before);
     QCOMPARE(window->photo_label->pixmap().deviceIndependentSize().toSize(), QSize(200, 150));
 }
 
@@ -256,7 +256,7 @@ void TestPhotoIntake::drop_takes_the_first_file()
                   QUrl::fromLocalFile(path(QStringLiteral("third.gif")))});
     drag_and_drop(window->photo_label, mime);
     QVERIFY(prompts->messages.isEmpty());
-    QCOMPARE(stored_size(window->current_photo_bytes), QSize(300, 100));
+    QCOMPARE(stored_size(window->current_photo_bytes()), QSize(300, 100));
 
     // The drop itself does not test the name again; the decoder refuses.
     QMimeData fake;
@@ -264,7 +264,7 @@ void TestPhotoIntake::drop_takes_the_first_file()
     drag_and_drop(window->photo_label, fake);
     QCOMPARE(prompts->messages.size(), 1);
     QCOMPARE(prompts->messages[0].text, BAD_IMAGE);
-    QCOMPARE(stored_size(window->current_photo_bytes), QSize(300, 100));
+    QCOMPARE(stored_size(window->current_photo_bytes()), QSize(300, 100));
 }
 
 void TestPhotoIntake::press_on_the_box_data()
@@ -290,7 +290,7 @@ void TestPhotoIntake::press_on_the_box()
     QTest::mousePress(window->photo_label, button);
     QCOMPARE(prompts->asked_titles.contains(QStringLiteral("사진 선택")), asks);
     const bool taken = asks && answered;
-    QCOMPARE(stored_size(window->current_photo_bytes), taken ? QSize(640, 480) : QSize());
+    QCOMPARE(stored_size(window->current_photo_bytes()), taken ? QSize(640, 480) : QSize());
     QCOMPARE(window->photo_label->text(), taken ? QString() : PLACEHOLDER);
     QVERIFY(prompts->messages.isEmpty());
 }
@@ -307,11 +307,11 @@ void TestPhotoIntake::context_menu_removes_the_photo_and_save_stores_null()
     QContextMenuEvent menu_request(QContextMenuEvent::Mouse, QPoint(20, 20), window->photo_label->mapToGlobal(QPoint(20, 20)));
     QCoreApplication::sendEvent(window->photo_label, &menu_request);
     QCOMPARE(prompts->asked_titles.last(), QStringLiteral("사진 삭제"));
-    QVERIFY(window->current_photo_bytes);
+    QVERIFY(window->current_photo_bytes());
 
     prompts->menu_choice = QStringLiteral("사진 삭제");
     QCoreApplication::sendEvent(window->photo_label, &menu_request);
-    QVERIFY(!window->current_photo_bytes);
+    QVERIFY(!window->current_photo_bytes());
     QVERIFY(window->photo_label->pixmap().isNull());
     QCOMPARE(window->photo_label->text(), PLACEHOLDER);
 
@@ -330,7 +330,7 @@ void TestPhotoIntake::unsaved_photo_is_discarded_on_user_change()
     window->process_photo_file(write_image(path(QStringLiteral("photo.jpg")), 400, 300));
     window->user_combo->setCurrentIndex(0);
     window->user_combo->setCurrentIndex(1);
-    QVERIFY(!window->current_photo_bytes);
+    QVERIFY(!window->current_photo_bytes());
     QCOMPARE(window->photo_label->text(), PLACEHOLDER);
     QCOMPARE(RawDb(diary_path()).rows("SELECT COUNT(*) FROM notes").at(0).at(0).toInt(), 0);
 }

@@ -1,7 +1,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/calendar_dialog.h"
 #include "store/database_manager.h"
-#include "app/doran_diary_app.h"
+#include "support/diary_window.h"
 #include "dialogs/help_dialog.h"
 #include "dialogs/period_selection_dialog.h"
 #include "dialogs/statistics_dialog.h"
@@ -206,7 +206,7 @@ private slots:
 
     void calendarPopupNeedsAUser()
     {
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         app.open_calendar_popup();
         QCOMPARE(fake->messages.size(), 1);
         QCOMPARE(fake->messages[0].icon, Prompts::Icon::Warning);
@@ -223,7 +223,7 @@ private slots:
             QVERIFY(db.save_note(1, "2024-02-26", "엄마", "눈이 왔다", "", "", {"슬픈"}, NO_MOODS,
                                  std::nullopt));
         }
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         const QDate day(2024, 2, 26);
         QDate earliest;
         fake->on_dialog = [&](QDialog& d) {
@@ -239,8 +239,8 @@ private slots:
         app.open_calendar_popup();
         QCOMPARE(fake->asked_titles, QStringList{"기록 확인하기"});
         // Days the form's date cannot hold are not offered at all.
-        QCOMPARE(earliest, app.hidden_date->minimumDate());
-        QCOMPARE(app.hidden_date->date(), day);
+        QCOMPARE(earliest, NoteForm::earliest_date());
+        QCOMPARE(app.current_date(), day);
         QCOMPARE(app.date_btn->text(), QString("📅 2024년 02월 26일 ▼"));
         QCOMPARE(app.emotion_text->toPlainText(), QString("눈이 왔다"));
         QVERIFY(fake->messages.isEmpty());
@@ -249,7 +249,7 @@ private slots:
         app.emotion_text->setPlainText("쓰는 중");
         fake->on_dialog = [](QDialog&) { return int(QDialog::Rejected); };
         app.open_calendar_popup();
-        QCOMPARE(app.hidden_date->date(), day);
+        QCOMPARE(app.current_date(), day);
         QCOMPARE(app.emotion_text->toPlainText(), QString("쓰는 중"));
     }
 
@@ -438,8 +438,8 @@ private slots:
             db.save_note(1, "2024-12-25", "", "", "", "", {"외로운"}, {}, std::nullopt);
             db.save_note(1, "2023-05-05", "", "", "", "", {"슬픈", "화나는"}, {}, std::nullopt);
         }
-        DoranDiaryApp app(path);
-        app.hidden_date->setDate(date);
+        DiaryWindow app(path);
+        app.navigate_to(app.current_user(), date);
 
         std::optional<ShownStatistics> shown;
         fake->on_dialog = [&](QDialog& d) {
@@ -471,7 +471,7 @@ private slots:
             DatabaseManager db(path);
             db.add_user("아이");
         }
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         std::optional<ShownStatistics> shown;
         fake->on_dialog = [&](QDialog& d) {
             if (auto* period = qobject_cast<PeriodSelectionDialog*>(&d)) {
@@ -502,8 +502,8 @@ private slots:
             RawDb raw(path);
             QVERIFY(raw.exec("INSERT INTO users (id, name) VALUES (0, '영')"));
         }
-        DoranDiaryApp app(path);
-        QCOMPARE(app.current_user_id.has_value(), user_zero);
+        DiaryWindow app(path);
+        QCOMPARE(app.current_user().has_value(), user_zero);
         app.show_statistics();
         QCOMPARE(fake->messages.size(), 1);
         QCOMPARE(fake->messages[0].icon, Prompts::Icon::Warning);
@@ -518,7 +518,7 @@ private slots:
             DatabaseManager db(path);
             db.add_user("아이");
         }
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         app.show_statistics(); // the fake rejects every dialog
         QCOMPARE(fake->asked_titles, QStringList{"통계 기간 선택"});
         QVERIFY(fake->messages.isEmpty());
@@ -528,7 +528,7 @@ private slots:
 
     void guideFollowsItsHeadingsAndNamesTheDiaryFile()
     {
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         QString text;
         bool read_only = false;
         QSize size;
@@ -571,7 +571,7 @@ private slots:
 
     void aboutBoxIsFixedAndDatedByTheClock()
     {
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         QStringList labels;
         QSize min;
         QSize max;

@@ -1,6 +1,6 @@
 // Texts and names that look like SQL, format strings, markup or nothing at
 // all: saved through the window and read back exactly, the schema untouched.
-#include "app/doran_diary_app.h"
+#include "support/diary_window.h"
 #include "support/diaries.h"
 #include "support/fake_prompts.h"
 #include "support/raw_db.h"
@@ -62,7 +62,7 @@ private slots:
         FakePrompts* fake = FakePrompts::install();
         const QString variants[3] = {text, text + QStringLiteral(" 다짐"), QStringLiteral("배움 ") + text};
         {
-            DoranDiaryApp app(path);
+            DiaryWindow app(path);
             const QStringList fresh_schema = schema(path);
             fake->text_answers << text;
             app.add_new_user();
@@ -88,7 +88,7 @@ private slots:
         }
         // Another start of the program shows the same, and saving it again
         // unchanged leaves the file's texts as they were.
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         QCOMPARE(app.user_combo->currentText(), text);
         QCOMPARE(app.observer_combo->currentText(), text);
         QCOMPARE(app.emotion_text->toPlainText(), variants[0]);
@@ -105,7 +105,7 @@ private slots:
     {
         const QString path = dir.filePath(QStringLiteral("names.db"));
         FakePrompts* fake = FakePrompts::install();
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         const QStringList users = {QStringLiteral("민지"), QStringLiteral("민지 "), QStringLiteral("Minji"),
                                    QStringLiteral("minji"), QStringLiteral("'); DROP TABLE users;--"),
                                    QStringLiteral("100%"), QStringLiteral("O'Brien \"Bob\""),
@@ -154,7 +154,7 @@ private slots:
         QVERIFY(RawDb(path).run("UPDATE notes SET emotion_text = ?, learning_text = ? WHERE date = ?",
                                 {odd, odd, today_text()}));
         FakePrompts::install();
-        DoranDiaryApp app(path);
+        DiaryWindow app(path);
         QVERIFY(app.emotion_text->toPlainText() != odd); // the editor's own rendering
         app.growth_text->setPlainText(QStringLiteral("이것만 고침"));
         app.save_data();
@@ -171,8 +171,7 @@ private slots:
         QCOMPARE(stored[0][1].toString(), odd);
 
         // Clearing the form for another date forgets the stored text.
-        app.hidden_date->setDate(QDate::currentDate().addDays(10));
-        app.load_data();
+        app.navigate_to(app.current_user(), QDate::currentDate().addDays(10));
         app.save_data();
         QCOMPARE(DatabaseManager(path)
                      .load_note(1, QDate::currentDate().addDays(10).toString(QStringLiteral("yyyy-MM-dd")))

@@ -3,8 +3,7 @@
 // What the main window's tests share: a window on a diary in a temporary
 // folder, with prompts that answer for the user.
 
-#include "app/doran_diary_app.h"
-#include "app/photo_drop_label.h"
+#include "support/diary_window.h"
 #include "support/fake_prompts.h"
 
 #include <QPushButton>
@@ -26,13 +25,13 @@ protected:
     QString path(const QString& name) const { return dir->filePath(name); }
     QString diary_path() const { return path(QStringLiteral("DoranDiary.db")); }
 
-    std::unique_ptr<DoranDiaryApp> open_window()
+    std::unique_ptr<DiaryWindow> open_window()
     {
-        return std::make_unique<DoranDiaryApp>(diary_path());
+        return std::make_unique<DiaryWindow>(diary_path());
     }
 
     // Adds a user through the "+" button's operation, answering its question.
-    static void add_user(DoranDiaryApp& window, FakePrompts& prompts, const QString& name)
+    static void add_user(DiaryWindow& window, FakePrompts& prompts, const QString& name)
     {
         prompts.text_answers.enqueue(name);
         window.add_new_user();

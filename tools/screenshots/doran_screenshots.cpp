@@ -194,12 +194,12 @@ bool good_for_pictures(const NoteData& note)
 // words in both mood frames.
 QDate day_to_show(DoranDiaryApp& window, const QDate& last)
 {
-    if (!window.current_user_id)
+    if (!window.current_user())
         throw ShotFailed(QStringLiteral("일기에 사용자가 없습니다."));
     for (int back = 0; back < DAYS_TO_SEARCH; ++back) {
         const QDate day = last.addDays(-back);
         const std::optional<NoteData> note =
-            window.db.load_note(*window.current_user_id, day.toString(QStringLiteral("yyyy-MM-dd")));
+            window.diary().load_note(*window.current_user(), day.toString(QStringLiteral("yyyy-MM-dd")));
         if (note && good_for_pictures(*note))
             return day;
     }
@@ -210,9 +210,7 @@ QDate day_to_show(DoranDiaryApp& window, const QDate& last)
 
 void shoot_main_window(DoranDiaryApp& window, const QDate& day, const QDir& out)
 {
-    window.hidden_date->setDate(day);
-    window.update_date_btn_text();
-    window.load_data();
+    window.navigate_to(window.current_user(), day);
     expect_silence(QStringLiteral("기록 불러오기"));
     window.show();
     settle();
@@ -237,7 +235,7 @@ void shoot_calendar(DoranDiaryApp& window, const QDate& day, const QDir& out)
         shot = true;
         return int(QDialog::Rejected);
     };
-    window.open_calendar_popup();
+    window.findChild<QPushButton*>(QStringLiteral("date_btn"))->click();
     prompts().on_dialog = nullptr;
     expect_silence(QStringLiteral("달력"));
     if (!shot)
@@ -276,7 +274,7 @@ void shoot_statistics(DoranDiaryApp& window, const QDir& out)
         shot = true;
         return int(QDialog::Accepted);
     };
-    window.show_statistics();
+    window.findChild<QPushButton*>(QStringLiteral("stat_btn"))->click();
     prompts().on_dialog = nullptr;
     expect_silence(QStringLiteral("감정 통계"));
     if (!shot)
@@ -288,7 +286,7 @@ void export_page(DoranDiaryApp& window, const QDir& out)
     const QString path = out.filePath(PDF_FILE);
     prompts().on_dialog = [](QDialog& dialog) { return choose_period(dialog, &PeriodSelectionDialog::r_date); };
     prompts().save_answer = path;
-    window.export_pdf();
+    window.findChild<QPushButton*>(QStringLiteral("pdf_btn"))->click();
     prompts().on_dialog = nullptr;
     prompts().save_answer.clear();
 

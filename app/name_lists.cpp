@@ -1,0 +1,158 @@
+#include "app/name_lists.h"
+
+#include "store/database_manager.h"
+#include "uikit/prompts.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const Qt::MatchFlags EXACT_NAME = Qt::MatchExactly | Qt::MatchCaseSensitive;
+
+// A list headed by its label, with its "+" button after it.
+QComboBox* add_list(QBoxLayout* row, const QString& heading, const QString& name, QPushButton*& add_btn)
+{
+    auto* label = new QLabel(heading);
+    row->addWidget(label);
+    auto* combo = new QComboBox;
+    combo->setObjectName(name + QStringLiteral("_combo"));
+    label->setBuddy(combo); // on Linux, screen readers name a list by its label
+    combo->setFixedWidth(120);
+    row->addWidget(combo);
+    add_btn = new QPushButton(QStringLiteral("+"));
+    add_btn->setObjectName(QStringLiteral("add_") + name + QStringLiteral("_btn"));
+    add_btn->setProperty("class", QStringLiteral("AddBtn"));
+    add_btn->setFixedSize(30, 30);
+    row->addWidget(add_btn);
+    return combo;
+}
+
+// Refills `combo` without announcing every intermediate index.
+void refill(QComboBox* combo, const QList<NamedEntry>& entries, bool with_ids)
+{
+    combo->blockSignals(true);
+    combo->clear();
+    for (const NamedEntry& entry : entries) {
+        if (with_ids)
+            combo->addItem(entry.name, entry.id);
+        else
+            combo->addItem(entry.name);
+    }
+    combo->blockSignals(false);
+}
+
+} // namespace
+
+NameLists::NameLists(DatabaseManager& db, QWidget* dialog_parent)
+    : QObject(dialog_parent)
+    , db_(db)
+    , dialog_parent_(dialog_parent)
+{
+    setObjectName(QStringLiteral("name_lists"));
+}
+
+void NameLists::add_to(QBoxLayout* row)
+{
+    observer_combo_ = add_list(row, QStringLiteral("👀 관찰자:"), QStringLiteral("observer"), add_observer_btn_);
+    connect(add_observer_btn_, &QPushButton::clicked, this, &NameLists::add_new_observer);
+    row->addSpacing(20);
+    user_combo_ = add_list(row, QStringLiteral("👤 사용자:"), QStringLiteral("user"), add_user_btn_);
+    connect(user_combo_, &QComboBox::currentIndexChanged, this, &NameLists::user_changed);
+    connect(add_user_btn_, &QPushButton::clicked, this, &NameLists::add_new_user);
+
+    observer_combo_->setAccessibleName(QStringLiteral("관찰자"));
+    observer_combo_->setAccessibleDescription(QStringLiteral("기록을 쓰는 사람"));
+    add_observer_btn_->setAccessibleName(QStringLiteral("관찰자 추가"));
+    user_combo_->setAccessibleName(QStringLiteral("사용자"));
+    user_combo_->setAccessibleDescription(QStringLiteral("기록의 주인공"));
+    add_user_btn_->setAccessibleName(QStringLiteral("사용자 추가"));
+}
+
+QList<QWidget*> NameLists::tab_stops() const
+{
+    return {observer_combo_, add_observer_btn_, user_combo_, add_user_btn_};
+}
+
+void NameLists::fill()
+{
+    refill(user_combo_, db_.get_users(), true);
+    refill(observer_combo_, db_.get_observers(), false);
+}
+
+std::optional<qint64> NameLists::current_user_id() const
+{
+    const QVariant data = user_combo_->currentData();
+    if (!data.isValid())
+        return std::nullopt;
+    return data.toLongLong();
+}
+
+QString NameLists::current_user_name() const
+{
+    return user_combo_->currentText();
+}
+
+QString NameLists::current_observer() const
+{
+    return observer_combo_->currentText();
+}
+
+void NameLists::show_observer(const QString& name)
+{
+    int index = observer_combo_->findText(name, EXACT_NAME);
+    if (index < 0) {
+        observer_combo_->addItem(name);
+        index = observer_combo_->count() - 1;
+    }
+    observer_combo_->setCurrentIndex(index);
+}
+
+void NameLists::select_user(const QString& name)
+{
+    const int index = user_combo_->findText(name, EXACT_NAME);
+    if (index >= 0)
+        user_combo_->setCurrentIndex(index);
+}
+
+std::optional<QString> NameLists::ask_new_name(const QString& title, const QString& label, const QString& failure,
+                                               std::optional<qint64> (DatabaseManager::*add)(const QString&))
+{
+    const std::optional<QString> name = Prompts::current().get_text(dialog_parent_, title, label);
+    if (!name || name->isEmpty())
+        return std::nullopt;
+    std::optional<qint64> id;
+    try {
+        id = (db_.*add)(*name);
+    } catch (const StoreError& e) {
+        ask::critical(dialog_parent_, QStringLiteral("오류"), failure.arg(e.message()));
+        return std::nullopt;
+    }
+    if (!id) {
+        ask::warning(dialog_parent_, QStringLiteral("오류"), QStringLiteral("이미 존재하는 이름입니다."));
+        return std::nullopt;
+    }
+    return name;
+}
+
+void NameLists::add_new_user()
+{
+    const std::optional<QString> name =
+        ask_new_name(QStringLiteral("사용자 추가"), QStringLiteral("노트 사용자 이름을 입력하세요:"),
+                     QStringLiteral("사용자 추가 실패: %1"), &DatabaseManager::add_user);
+    if (name)
+        emit user_added(*name);
+}
+
+void NameLists::add_new_observer()
+{
+    const std::optional<QString> name =
+        ask_new_name(QStringLiteral("관찰자 추가"), QStringLiteral("감정 관찰자 이름을 입력하세요:"),
+                     QStringLiteral("관찰자 추가 실패: %1"), &DatabaseManager::add_observer);
+    if (!name)
+        return;
+    observer_combo_->addItem(*name);
+    observer_combo_->setCurrentIndex(observer_combo_->count() - 1);
+}

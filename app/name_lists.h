@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class DatabaseManager;
+class QBoxLayout;
+class QComboBox;
+class QPushButton;
+class QWidget;
+
+// The users and observers of the diary, each a list with a "+" button that
+// adds a name to the diary.
+class NameLists : public QObject
+{
+    Q_OBJECT
+
+public:
+    NameLists(DatabaseManager& db, QWidget* dialog_parent);
+
+    // Adds the lists and their buttons to the window's top row; called once.
+    void add_to(QBoxLayout* row);
+
+    // Reads both lists from the diary without announcing a change of user.
+    // Throws StoreError.
+    void fill();
+
+    // The selected user's id; none when the diary has no users.
+    std::optional<qint64> current_user_id() const;
+    QString current_user_name() const;
+    QString current_observer() const;
+    // Selects `name`, adding it to the list when the diary does not have it.
+    void show_observer(const QString& name);
+    // Selects the user called exactly `name`, when there is one.
+    void select_user(const QString& name);
+
+    void add_new_user();
+    void add_new_observer();
+
+    QList<QWidget*> tab_stops() const;
+
+signals:
+    // The selected user changed by hand or by select_user.
+    void user_changed();
+    // A user was added to the diary; the lists still show the old names.
+    void user_added(const QString& name);
+
+private:
+    // Asks for a name and adds it with `add`; the name when it was added.
+    std::optional<QString> ask_new_name(const QString& title, const QString& label, const QString& failure,
+                                        std::optional<qint64> (DatabaseManager::*add)(const QString&));
+
+    DatabaseManager& db_;
+    QWidget* dialog_parent_;
+    QComboBox* observer_combo_ = nullptr;
+    QComboBox* user_combo_ = nullptr;
+    QPushButton* add_observer_btn_ = nullptr;
+    QPushButton* add_user_btn_ = nullptr;
+};

@@ -1,0 +1,242 @@
+// Reading and writing notes: one note by user and date, and the notes of a period.
+#include "store/database_manager.h"
+
+#include "store/period.h"
+#include "store/sqlite_handles.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char* const UPSERT_NOTE =
+    "INSERT INTO notes (user_id, date, observer_name, emotion_text, growth_text, learning_text, "
+    "mood_low, mood_high, photo_data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(user_id, date) DO UPDATE SET "
+    "observer_name = excluded.observer_name, "
+    "emotion_text = excluded.emotion_text, "
+    "growth_text = excluded.growth_text, "
+    "learning_text = excluded.learning_text, "
+    "mood_low = excluded.mood_low, "
+    "mood_high = excluded.mood_high, "
+    "photo_data = excluded.photo_data";
+
+NoteRow read_row(const Statement& stmt)
+{
+    NoteRow row;
+    const int n = stmt.column_count();
+    row.reserve(n);
+    for (int i = 0; i < n; ++i)
+        row.append(stmt.value(i));
+    return row;
+}
+
+// Every period query is assembled here, so that the notes an export writes
+// and the notes the statistics count are always the same notes.
+QByteArray period_sql(const char* columns, const PeriodRange& range, bool in_date_order)
+{
+    QString sql = QStringLiteral("SELECT %1 FROM notes WHERE user_id = ?").arg(QLatin1String(columns))
+                  + range.clause;
+    if (in_date_order)
+        sql += QStringLiteral(" ORDER BY date");
+    return sql.toUtf8();
+}
+
+void bind_period(Statement& stmt, qint64 user_id, const PeriodRange& range)
+{
+    stmt.bind(1, user_id);
+    for (int i = 0; i < range.params.size(); ++i)
+        stmt.bind(i + 2, range.params.at(i));
+}
+
+} // namespace
+
+bool NoteVersion::operator==(const NoteVersion& other) const
+{
+    if (content_.size() != other.content_.size())
+        return false;
+    for (int i = 0; i < content_.size(); ++i) {
+        const QVariant& a = content_.at(i);
+        const QVariant& b = other.content_.at(i);
+        if (a.typeId() != b.typeId())
+            return false;
+        // Bit for bit, so that a stored NaN equals itself.
+        if (a.typeId() == QMetaType::Double) {
+            const double x = a.toDouble();
+            const double y = b.toDouble();
+            if (std::memcmp(&x, &y, sizeof x) != 0)
+                return false;
+        } else if (a != b) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DatabaseManager::save_note(qint64 user_id, const QString& date, const QString& observer,
+                                const QString& emotion, const QString& growth,
+                                const QString& learning, const QStringList& mood_low,
+                                const QStringList& mood_high,
+                                const std::optional<QByteArray>& photo_data)
+{
+    return write_note(user_id, date, observer, emotion, growth, learning, mood_low, mood_high, photo_data,
+                      nullptr)
+               .outcome
+        == SaveOutcome::Saved;
+}
+
+SaveResult DatabaseManager::save_note(qint64 user_id, const QString& date, const QString& observer,
+                                      const QString& emotion, const QString& growth,
+                                      const QString& learning, const QStringList& mood_low,
+                                      const QStringList& mood_high,
+                                      const std::optional<QByteArray>& photo_data,
+                                      const NoteVersion& expected)
+{
+    return write_note(user_id, date, observer, emotion, growth, learning, mood_low, mood_high, photo_data,
+                      &expected);
+}
+
+SaveResult DatabaseManager::write_note(qint64 user_id, const QString& date, const QString& observer,
+                                       const QString& emotion, const QString& growth,
+                                       const QString& learning, const QStringList& mood_low,
+                                       const QStringList& mood_high,
+                                       const std::optional<QByteArray>& photo_data,
+                                       const NoteVersion* expected)
+{
+    const QString low = join_moods(mood_low);
+    const QString high = join_moods(mood_high);
+    try {
+        WriteTransaction txn(*conn);
+        if (expected) {
+            NoteVersion now = stored_version(user_id, date);
+            if (now != *expected)
+                return {SaveOutcome::ChangedMeanwhile, std::move(now)};
+        }
+        {
+            CachedStatement upsert(*conn, UPSERT_NOTE);
+            upsert->bind(1, user_id);
+            upsert->bind(2, date);
+            upsert->bind(3, observer);
+            upsert->bind(4, emotion);
+            upsert->bind(5, growth);
+            upsert->bind(6, learning);
+            upsert->bind(7, low);
+            upsert->bind(8, high);
+            upsert->bind(9, photo_data);
+            upsert->step();
+        }
+        // A trigger can make SQLite skip the row without any error; the save
+        // would then report a note that is not in the file.
+        if (conn->changes() != 1)
+            throw StoreError(QStringLiteral("기록이 파일에 쓰이지 않았습니다 (바뀐 행: %1)").arg(conn->changes()),
+                             SQLITE_ERROR);
+        SaveResult result{SaveOutcome::Saved, {}};
+        if (expected)
+            result.version = stored_version(user_id, date);
+        txn.commit();
+        return result;
+    } catch (const StoreError& e) {
+        std::fprintf(stdout, "DB Error: %s\n", e.message().toUtf8().constData());
+        std::fflush(stdout);
+        return {};
+    }
+}
+
+NoteVersion DatabaseManager::stored_version(qint64 user_id, const QString& date)
+{
+    CachedStatement select(*conn, "SELECT observer_name, emotion_text, growth_text, learning_text, "
+                                  "mood_low, mood_high, photo_data FROM notes WHERE user_id = ? AND date = ?");
+    select->bind(1, user_id);
+    select->bind(2, date);
+    if (!select->step())
+        return {};
+    return NoteVersion(read_row(*select));
+}
+
+std::optional<NoteData> DatabaseManager::load_note(qint64 user_id, const QString& date)
+{
+    CachedStatement select(*conn, "SELECT * FROM notes WHERE user_id = ? AND date = ?");
+    select->bind(1, user_id);
+    select->bind(2, date);
+    if (!select->step())
+        return std::nullopt;
+    return NoteData::from_row(read_row(*select));
+}
+
+VersionedNote DatabaseManager::load_note_with_version(qint64 user_id, const QString& date)
+{
+    CachedStatement select(*conn, "SELECT * FROM notes WHERE user_id = ? AND date = ?");
+    select->bind(1, user_id);
+    select->bind(2, date);
+    if (!select->step())
+        return {};
+    const NoteRow row = read_row(*select);
+    // The content columns, positions 3 to 9, in the order stored_version reads them.
+    return {NoteData::from_row(row), NoteVersion(row.mid(3, 7))};
+}
+
+QStringList DatabaseManager::get_dates_with_notes(qint64 user_id)
+{
+    QStringList dates;
+    CachedStatement select(*conn, "SELECT date FROM notes WHERE user_id = ?");
+    select->bind(1, user_id);
+    while (select->step())
+        dates << select->text(0);
+    return dates;
+}
+
+QList<NoteRow> DatabaseManager::get_filtered_notes(qint64 user_id, const QString& mode, int year,
+                                                   int month, const QString& specific_date)
+{
+    QList<NoteRow> rows;
+    for_each_filtered_note(user_id, mode, year, month, specific_date, [&](const NoteRow& row) {
+        rows.append(row);
+        return true;
+    });
+    return rows;
+}
+
+void DatabaseManager::for_each_filtered_note(qint64 user_id, const QString& mode, int year,
+                                             int month, const QString& specific_date,
+                                             const std::function<bool(const NoteRow&)>& visit)
+{
+    const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
+    const QByteArray sql = period_sql("*", range, true);
+    CachedStatement select(*conn, sql.constData());
+    bind_period(*select, user_id, range);
+    while (select->step()) {
+        if (!visit(read_row(*select)))
+            break;
+    }
+}
+
+int DatabaseManager::count_filtered_notes(qint64 user_id, const QString& mode, int year, int month,
+                                          const QString& specific_date)
+{
+    const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
+    const QByteArray sql = period_sql("count(*)", range, false);
+    CachedStatement select(*conn, sql.constData());
+    bind_period(*select, user_id, range);
+    select->step();
+    return select->value(0).toInt();
+}
+
+QPair<MoodCounts, MoodCounts> DatabaseManager::get_mood_statistics_filtered(
+    qint64 user_id, const QString& mode, int year, int month, const QString& specific_date)
+{
+    const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
+    // Photos are never read for counting: only the two mood columns, in the
+    // date order that decides which word was met first.
+    const QByteArray sql = period_sql("mood_low, mood_high", range, true);
+    CachedStatement select(*conn, sql.constData());
+    bind_period(*select, user_id, range);
+    MoodTally low;
+    MoodTally high;
+    while (select->step()) {
+        low.add(select->utf8(0));
+        high.add(select->utf8(1));
+    }
+    return {low.counts(), high.counts()};
+}

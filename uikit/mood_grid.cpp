@@ -1,0 +1,51 @@
+#include "uikit/mood_grid.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+constexpr int COLUMNS = 4;
+
+} // namespace
+
+QList<QPushButton*> add_mood_buttons(QGridLayout* grid, const QStringList& words,
+                                     const std::function<void(QPushButton*)>& dress)
+{
+    QList<QPushButton*> buttons;
+    for (const QString& word : words) {
+        auto* btn = new QPushButton(word);
+        btn->setCheckable(true);
+        dress(btn);
+        const auto index = int(buttons.size());
+        grid->addWidget(btn, index / COLUMNS, index % COLUMNS);
+        buttons.append(btn);
+    }
+    return buttons;
+}
+
+QStringList checked_words(const QList<QPushButton*>& buttons)
+{
+    QStringList words;
+    for (const QPushButton* btn : buttons) {
+        if (btn->isChecked())
+            words << btn->text();
+    }
+    return words;
+}
+
+void check_words(const QList<QPushButton*>& buttons, const QStringList& words)
+{
+    for (QPushButton* btn : buttons) {
+        btn->setChecked(words.contains(btn->text()));
+        repolish(btn);
+    }
+}
+
+void repolish(QWidget* widget)
+{
+    QStyle* style = widget->style();
+    style->unpolish(widget);
+    style->polish(widget);
+}
