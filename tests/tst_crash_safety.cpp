@@ -8,6 +8,7 @@
 #include "support/crash_notes.h"
 #include "support/raw_db.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -135,6 +136,15 @@ private slots:
         const QByteArray diary = file_bytes(path);
         const QList<QVariantList> notes = all_notes(path);
 
+        // How long one copy takes here and now, so that kills land within
+        // copies however busy the machine is.
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(int(DiaryBackup(path).make_copy_to(dir.filePath(QStringLiteral("timing.db"))).status),
+                 int(BackupStatus::Done));
+        const quint32 copy_us = quint32(qMax<qint64>(1000, timer.nsecsElapsed() / 1000));
+        QFile::remove(dir.filePath(QStringLiteral("timing.db")));
+
         QRandomGenerator random(20261215);
         int next_day = 0;
         int made = 0;
@@ -143,7 +153,11 @@ private slots:
             QProcess child;
             child.start(helper, {QStringLiteral("backup"), path, QString::number(next_day)});
             QVERIFY2(child.waitForStarted(5000), qPrintable(child.errorString()));
-            QThread::usleep(random.bounded(round % 4 == 0 ? 20'000 : 300'000));
+            // Mostly in the copy after one that was announced; sometimes
+            // while the first copy, or the process itself, is starting.
+            if (round % 4 != 0)
+                QVERIFY(child.waitForReadyRead(30'000));
+            QThread::usleep(random.bounded(copy_us * 2));
             child.kill();
             QVERIFY(child.waitForFinished(5000));
             const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
@@ -169,7 +183,7 @@ private slots:
         }
         std::printf("backup kill rounds: %d, copies announced: %d, rounds that left an unfinished copy: %d\n", 40,
                     made, killed_unfinished);
-        QVERIFY(made >= 10);
+        QVERIFY(made >= 30);
         QVERIFY(killed_unfinished >= 5);
 
         // The next copy clears what the kills left.
