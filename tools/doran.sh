@@ -16,6 +16,7 @@ packages=(
   poppler-utils
   desktop-file-utils appstream dpkg-dev
   zlib1g-dev
+  libspng-dev libheif-dev qt6-image-formats-plugins
   e2fsprogs
 )
 
