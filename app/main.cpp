@@ -6,14 +6,23 @@
 #include "uikit/light_look.h"
 #include "uikit/window_place.h"
 #include "app/start_up.h"
+#include "app/command_line.h"
+#include "uikit/qt_korean.h"
 
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
+#include <optional>
+
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> status = answer_command_line(argc, argv, stdout))
+        return *status;
     QApplication app(argc, argv);
     use_light_look(app);
+    // Before the first widget, so that every standard button and menu is Korean from the start.
+    install_qt_korean();
     install_korean_font_substitution();
     app.setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
     app.setWindowIcon(doran_app_icon());
