@@ -3,12 +3,14 @@
 #include "app/name_lists.h"
 #include "app/note_form.h"
 #include "app/action_context.h"
+#include "app/last_folders.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
 #include "store/database_manager.h"
 #include "uikit/prompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QProgressDialog>
 
 #include <memory>
@@ -121,10 +123,12 @@ void ExportAction::export_pdf()
     }
 
     const QString default_name = default_pdf_name(job.mode, date, job.user_name, ctx_.names.current_observer());
-    job.path = Prompts::current().save_file_name(ctx_.dialog_parent, QStringLiteral("PDF 저장"), default_name,
+    job.path = Prompts::current().save_file_name(ctx_.dialog_parent, QStringLiteral("PDF 저장"),
+                                                 QDir(start_folder(FileKind::Pdf)).filePath(default_name),
                                                  QStringLiteral("PDF (*.pdf)"));
     if (job.path.isEmpty())
         return;
+    remember_folder(FileKind::Pdf, job.path);
 
     std::unique_ptr<QProgressDialog> progress_dialog;
     PdfExportProgress progress;
