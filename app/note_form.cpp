@@ -3,7 +3,7 @@
 #include "app/editor_text.h"
 #include "app/last_folders.h"
 #include "app/photo_drop_label.h"
-#include "app/photo_processing.h"
+#include "photo/photo_processing.h"
 #include "store/moods.h"
 #include "uikit/mood_grid.h"
 #include "uikit/prompts.h"
@@ -306,9 +306,8 @@ void NoteForm::show_thumbnail(const QImage& image)
 
 void NoteForm::select_photo()
 {
-    const QString path =
-        Prompts::current().open_file_name(dialog_parent_, QStringLiteral("사진 선택"), start_folder(FileKind::Photo),
-                                          QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp)"));
+    const QString path = Prompts::current().open_file_name(dialog_parent_, QStringLiteral("사진 선택"),
+                                                           start_folder(FileKind::Photo), photo_file_dialog_filter());
     if (path.isEmpty())
         return;
     remember_folder(FileKind::Photo, path);
@@ -317,9 +316,9 @@ void NoteForm::select_photo()
 
 void NoteForm::take_photo_file(const QString& path)
 {
-    const std::optional<ProcessedPhoto> photo = read_photo(path);
+    const PhotoReading photo = read_photo(path);
     if (!photo) {
-        ask::warning(dialog_parent_, QStringLiteral("오류"), QStringLiteral("올바르지 않은 이미지 파일입니다."));
+        ask::warning(dialog_parent_, QStringLiteral("오류"), photo.refusal());
         return;
     }
     show_thumbnail(photo->image);

@@ -1,5 +1,7 @@
 #include "app/photo_drop_label.h"
 
+#include "photo/photo_processing.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDragEnterEvent>
@@ -77,12 +79,7 @@ PhotoDropLabel::PhotoDropLabel(QWidget* parent)
 
 bool PhotoDropLabel::is_image_name(const QString& path)
 {
-    const QString lower = path.toLower();
-    for (const char* ext : {".png", ".jpg", ".jpeg", ".bmp"}) {
-        if (lower.endsWith(QLatin1String(ext)))
-            return true;
-    }
-    return false;
+    return is_photo_file_name(path);
 }
 
 void PhotoDropLabel::activate()

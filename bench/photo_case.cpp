@@ -2,7 +2,7 @@
 // every pixel, smooth-scale, encode PNG with the toolkit's defaults).
 #include "bench_support.h"
 #include "tools/image_similarity/image_similarity.h"
-#include "app/photo_processing.h"
+#include "photo/photo_processing.h"
 #include "tools/sample_diary/sample_photo.h"
 
 #include <QBuffer>
@@ -15,9 +15,9 @@
 
 namespace {
 
-// Below this the two pictures would differ visibly; JPEG itself at high
-// quality stays well above it.
-constexpr double MIN_PSNR_DB = 40.0;
+// No visible loss: the stored PNG is lossless, so what differs is only the
+// reduced decode's rounding against decoding every pixel.
+constexpr double MIN_PSNR_DB = 45.0;
 constexpr double MAX_BYTES_RATIO = 1.05;
 
 struct Plain
@@ -60,7 +60,7 @@ QString camera_jpeg(BenchContext& ctx)
 QList<CaseLine> photo_case(BenchContext& ctx)
 {
     const QString jpeg = camera_jpeg(ctx);
-    std::optional<ProcessedPhoto> ours;
+    PhotoReading ours = PhotoReading::refused(QString());
     Plain plain;
     // Loads the image plugins before anything is timed.
     read_photo(jpeg);
@@ -81,7 +81,7 @@ QList<CaseLine> photo_case(BenchContext& ctx)
 
     const double quality = psnr(stored, plain.image);
     const double bytes_ratio = double(ours->png_bytes.size()) / double(plain.png.size());
-    CaseLine line = time_line(QStringLiteral("photo"), c, Goal::most(0.40));
+    CaseLine line = time_line(QStringLiteral("photo"), c, Goal::most(0.25));
     line.side_conditions_met = quality >= MIN_PSNR_DB && bytes_ratio <= MAX_BYTES_RATIO;
     line.detail = QStringLiteral("%1×%2 JPEG → %3×%4; PNG %5 vs %6 (%7, goal <=%8); PSNR %9 dB (goal >=%10)")
                       .arg(QImageReader(jpeg).size().width())

@@ -5,6 +5,7 @@
 #include "support/fake_prompts.h"
 #include "support/files.h"
 #include "support/images.h"
+#include "support/large_images.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -16,8 +17,13 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <QImageWriter>
+#include <QtEndian>
+
 #include <cstdio>
-#include <zlib.h>
+#include <cstring>
+#include <libheif/heif.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,55 +31,35 @@ const QString NOT_AN_IMAGE = QStringLiteral("올바르지 않은 이미지 파�
 const QRgb RED = qRgb(255, 0, 0);
 const QRgb BLUE = qRgb(0, 0, 255);
 
-void append_png_chunk(QByteArray& png, const char* type, const QByteArray& data)
+// A HEIC photo as a phone writes it, through libheif's own encoder.
+QByteArray make_heic(const QImage& picture)
 {
-    const quint32 n = quint32(data.size());
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png.append(char((n >> shift) & 0xff));
-    QByteArray body(type, 4);
-    body.append(data);
-    png.append(body);
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png.append(char((crc >> shift) & 0xff));
-}
-
-// A valid black-and-white PNG of side × side pixels, all black, whose pixel
-// data compresses about a thousandfold: a decompression bomb. Built here
-// rather than checked in: zlib streams it out row by row without holding the
-// pixels, and the side it claims is the point of the case.
-QByteArray make_png_bomb(int side)
-{
-    QByteArray png("\x89PNG\r\n\x1a\n", 8);
-    QByteArray header;
-    for (int v : {side, side})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            header.append(char((v >> shift) & 0xff));
-    header.append(char(1)); // 1 bit per pixel
-    header.append(char(0)); // greyscale
-    header.append(QByteArray(3, 0));
-    append_png_chunk(png, "IHDR", header);
-
-    z_stream z{};
-    deflateInit(&z, 9);
-    const QByteArray row(1 + (side + 7) / 8, 0); // filter byte, then the pixels
-    QByteArray compressed;
-    char out[65536];
-    for (int y = 0; y < side; ++y) {
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
-        z.avail_in = uInt(row.size());
-        const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            z.next_out = reinterpret_cast<Bytef*>(out);
-            z.avail_out = sizeof out;
-            deflate(&z, flush);
-            compressed.append(out, int(sizeof out - z.avail_out));
-        } while (z.avail_out == 0);
-    }
-    deflateEnd(&z);
-    append_png_chunk(png, "IDAT", compressed);
-    append_png_chunk(png, "IEND", QByteArray());
-    return png;
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    heif_context* context = heif_context_alloc();
+    heif_image* image = nullptr;
+    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    heif_encoder* encoder = nullptr;
+    if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok)
+        qFatal("libheif has no HEVC encoder");
+    heif_encoder_set_lossy_quality(encoder, 95);
+    heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+    heif_encoder_release(encoder);
+    QByteArray bytes;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* out) {
+        static_cast<QByteArray*>(out)->append(static_cast<const char*>(data), qsizetype(size));
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, ""};
+    };
+    heif_context_write(context, &writer, &bytes);
+    heif_image_release(image);
+    heif_context_free(context);
+    return bytes;
 }
 
 // Writes the file of one case and returns its path. Broken and unusual files
@@ -101,6 +87,34 @@ QString make_image(const QString& kind, const QString& folder)
         return put(QStringLiteral("letter.png"), QStringLiteral("사진이 아니라 편지입니다.\n").toUtf8());
     if (kind == QLatin1String("gif"))
         return copy("two_colours.gif", QStringLiteral("animation.jpg"));
+    if (kind == QLatin1String("progressive jpeg bomb"))
+        return put(QStringLiteral("bomb.jpg"), claiming("progressive jpeg", QSize(31000, 31000)));
+    if (kind == QLatin1String("bmp bomb"))
+        return put(QStringLiteral("bomb.bmp"), claiming("bmp", QSize(15000, 15000)));
+    if (kind == QLatin1String("gif bomb"))
+        return put(QStringLiteral("bomb.gif"), claiming("gif", QSize(65535, 65535)));
+    if (kind == QLatin1String("tiff bomb"))
+        return put(QStringLiteral("bomb.tif"), claiming("tiff", QSize(30000, 30000)));
+    if (kind == QLatin1String("webp bomb"))
+        return put(QStringLiteral("bomb.webp"), claiming("webp", QSize(16383, 16383)));
+    if (kind == QLatin1String("named pipe")) {
+        const QString pipe = folder + QStringLiteral("/x.png");
+        if (::mkfifo(QFile::encodeName(pipe).constData(), 0600) != 0)
+            qFatal("cannot make a named pipe");
+        return pipe;
+    }
+    if (kind == QLatin1String("jpeg xl"))
+        return put(QStringLiteral("photo.jxl.png"), QByteArray("\xFF\x0A", 2) + QByteArray(200, '\x11'));
+    if (kind == QLatin1String("broken heic"))
+        return put(QStringLiteral("cut.heic"), make_heic(two_colour_image(128, 96)).left(300));
+    if (kind == QLatin1String("webp"))
+        return put(QStringLiteral("phone.webp"), encoded(two_colour_image(80, 60), "WEBP", 90));
+    if (kind == QLatin1String("tiff"))
+        return put(QStringLiteral("scan.tiff"), encoded(two_colour_image(1600, 1200), "TIFF"));
+    if (kind == QLatin1String("heic"))
+        return put(QStringLiteral("IMG_0001.HEIC"), make_heic(two_colour_image(1280, 960)));
+    if (kind == QLatin1String("60-megapixel png"))
+        return put(QStringLiteral("camera.png"), make_large_png(9000, 6700));
     if (kind == QLatin1String("png bomb"))
         return put(QStringLiteral("bomb.png"), make_png_bomb(30'000));
     if (kind == QLatin1String("jpeg bomb"))
@@ -171,26 +185,45 @@ private slots:
         QTest::addColumn<QSize>("stored");   // invalid: refused
         // Where the red half must be once the image is upright: "left", "top", or "".
         QTest::addColumn<QString>("red");
+        // For refused files: what the warning says.
+        QTest::addColumn<QString>("refusal");
+        const QString jxl_refused = QStringLiteral("JPEG XL 이미지를 읽을 수 없습니다.");
 
-        QTest::newRow("0-byte file") << "empty" << QSize() << "";
-        QTest::newRow("truncated PNG") << "truncated png" << QSize() << "";
-        QTest::newRow("truncated JPEG") << "truncated jpeg" << QSize() << "";
-        QTest::newRow("PNG with a broken checksum") << "png bad checksum" << QSize() << "";
-        QTest::newRow("text file named .png") << "text" << QSize() << "";
-        QTest::newRow("missing file") << "missing" << QSize() << "";
-        QTest::newRow("folder named .png") << "folder" << QSize() << "";
-        QTest::newRow("PNG bomb 30000 x 30000") << "png bomb" << QSize() << "";
-        QTest::newRow("JPEG claiming 65000 x 65000") << "jpeg bomb" << QSize() << "";
+        QTest::newRow("0-byte file") << "empty" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("truncated PNG") << "truncated png" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("truncated JPEG") << "truncated jpeg" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("PNG with a broken checksum") << "png bad checksum" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("text file named .png") << "text" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("missing file") << "missing" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("folder named .png") << "folder" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("PNG bomb 30000 x 30000") << "png bomb" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("JPEG claiming 65000 x 65000") << "jpeg bomb" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("progressive JPEG claiming 31000 x 31000")
+            << "progressive jpeg bomb" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("BMP claiming 15000 x 15000") << "bmp bomb" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("GIF claiming 65535 x 65535") << "gif bomb" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("TIFF claiming 30000 x 30000") << "tiff bomb" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("WebP claiming 16383 x 16383") << "webp bomb" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("named pipe called x.png") << "named pipe" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("cut-short HEIC") << "broken heic" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("JPEG XL, which no reader here knows") << "jpeg xl" << QSize() << "" << jxl_refused;
 
-        QTest::newRow("GIF named .jpg") << "gif" << QSize(80, 60) << "left";
-        QTest::newRow("1 x 1") << "1x1" << QSize(1, 1) << "";
-        QTest::newRow("5000 x 1") << "5000x1" << QSize(1024, 1) << "left";
-        QTest::newRow("1 x 5000 BMP") << "1x5000" << QSize(1, 1024) << "";
-        QTest::newRow("16-bit PNG") << "16-bit" << QSize(1024, 768) << "left";
-        QTest::newRow("PNG with transparency") << "transparent" << QSize(100, 80) << "";
-        QTest::newRow("CMYK JPEG") << "cmyk" << QSize(64, 48) << "left";
-        QTest::newRow("EXIF-rotated JPEG") << "exif" << QSize(100, 200) << "top";
-        QTest::newRow("EXIF-rotated large JPEG") << "exif large" << QSize(512, 1024) << "top";
+        QTest::newRow("GIF named .jpg") << "gif" << QSize(80, 60) << "left" << NOT_AN_IMAGE;
+        QTest::newRow("WebP") << "webp" << QSize(80, 60) << "left" << NOT_AN_IMAGE;
+        QTest::newRow("TIFF") << "tiff" << QSize(1600, 1200).scaled(1024, 1024, Qt::KeepAspectRatio) << "left"
+                              << NOT_AN_IMAGE;
+        QTest::newRow("HEIC") << "heic" << QSize(1024, 768) << "left" << NOT_AN_IMAGE;
+        QTest::newRow("60-megapixel PNG")
+            << "60-megapixel png" << QSize(9000, 6700).scaled(1024, 1024, Qt::KeepAspectRatio) << "left"
+            << NOT_AN_IMAGE;
+        QTest::newRow("1 x 1") << "1x1" << QSize(1, 1) << "" << NOT_AN_IMAGE;
+        QTest::newRow("5000 x 1") << "5000x1" << QSize(1024, 1) << "left" << NOT_AN_IMAGE;
+        QTest::newRow("1 x 5000 BMP") << "1x5000" << QSize(1, 1024) << "" << NOT_AN_IMAGE;
+        QTest::newRow("16-bit PNG") << "16-bit" << QSize(1024, 768) << "left" << NOT_AN_IMAGE;
+        QTest::newRow("PNG with transparency") << "transparent" << QSize(100, 80) << "" << NOT_AN_IMAGE;
+        QTest::newRow("CMYK JPEG") << "cmyk" << QSize(64, 48) << "left" << NOT_AN_IMAGE;
+        QTest::newRow("EXIF-rotated JPEG") << "exif" << QSize(100, 200) << "top" << NOT_AN_IMAGE;
+        QTest::newRow("EXIF-rotated large JPEG") << "exif large" << QSize(512, 1024) << "top" << NOT_AN_IMAGE;
     }
 
     void images()
@@ -198,6 +231,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QSize, stored);
         QFETCH(QString, red);
+        QFETCH(QString, refusal);
         ++images_tried;
         const QString path = make_image(kind, dir.filePath(QString::fromLatin1(QTest::currentDataTag())));
         FakePrompts* fake = FakePrompts::install();
@@ -235,7 +269,7 @@ private slots:
                 QCOMPARE(fake->messages.size(), messages_before + 1);
                 QCOMPARE(int(fake->messages.last().icon), int(Prompts::Icon::Warning));
                 QCOMPARE(fake->messages.last().title, QStringLiteral("오류"));
-                QCOMPARE(fake->messages.last().text, NOT_AN_IMAGE);
+                QCOMPARE(fake->messages.last().text, refusal);
                 QCOMPARE(app.current_photo_bytes(), photo_before);
                 QCOMPARE(app.photo_label->pixmap().cacheKey(), thumbnail_before);
                 continue;
@@ -264,14 +298,15 @@ private slots:
         }
     }
 
-    // Only names of the four image types may be dropped; the content is
+    // Only names of the image types taken in may be dropped; the content is
     // judged when the file is read.
     void dragIsJudgedByTheFirstName_data()
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<bool>("accepted");
         QTest::newRow("capital extension") << QStringList{"A.JPG"} << true;
-        QTest::newRow("gif") << QStringList{"a.gif"} << false;
+        QTest::newRow("gif") << QStringList{"a.gif"} << true;
+        QTest::newRow("svg") << QStringList{"a.svg"} << false;
         QTest::newRow("text first, image second") << QStringList{"a.txt", "b.png"} << false;
         QTest::newRow("no extension") << QStringList{"png"} << false;
         QTest::newRow("Korean name") << QStringList{"우리 가족 🌸.jpeg"} << true;

@@ -1,6 +1,6 @@
 // The photo box: choosing, dropping, reducing, rotating and removing photos.
 
-#include "app/photo_processing.h"
+#include "photo/photo_processing.h"
 #include "support/editor_fixture.h"
 #include "support/files.h"
 #include "support/images.h"
@@ -114,16 +114,16 @@ void TestPhotoIntake::photo_is_reduced_and_stored_as_png()
 void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright_data()
 {
     QTest::addColumn<QSize>("source");
-    QTest::addColumn<qint64>("full_decode_pixels");
+    QTest::addColumn<qint64>("whole_decode_bytes");
     QTest::addColumn<QSize>("stored");
-    QTest::newRow("decoded whole") << QSize(400, 200) << FULL_DECODE_PIXELS << QSize(200, 400);
-    QTest::newRow("reduced while decoding") << QSize(3000, 1500) << qint64(1'000'000) << QSize(512, 1024);
+    QTest::newRow("decoded whole") << QSize(400, 200) << DECODE_MEMORY_LIMIT << QSize(200, 400);
+    QTest::newRow("reduced while decoding") << QSize(3000, 1500) << qint64(4'000'000) << QSize(512, 1024);
 }
 
 void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright()
 {
     QFETCH(QSize, source);
-    QFETCH(qint64, full_decode_pixels);
+    QFETCH(qint64, whole_decode_bytes);
     QFETCH(QSize, stored);
     // Orientation 6: the camera was turned a quarter clockwise, so the picture
     // must be turned clockwise to stand upright: its left half ends on top.
@@ -131,14 +131,14 @@ void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright()
         path(QStringLiteral("phone.jpg")),
         with_exif_orientation(encoded(two_colour_image(source.width(), source.height()), "JPEG"), 6));
 
-    const std::optional<ProcessedPhoto> photo = read_photo(file, full_decode_pixels);
+    const PhotoReading photo = read_photo(file, whole_decode_bytes);
     QVERIFY(photo);
     const QImage image = QImage::fromData(photo->png_bytes, "PNG");
     QCOMPARE(image.size(), stored);
     QVERIFY(near(image.pixelColor(stored.width() / 2, stored.height() / 4), Qt::red));
     QVERIFY(near(image.pixelColor(stored.width() / 2, stored.height() * 3 / 4), Qt::blue));
 
-    if (full_decode_pixels == FULL_DECODE_PIXELS) {
+    if (whole_decode_bytes == DECODE_MEMORY_LIMIT) {
         auto window = window_with_user();
         window->process_photo_file(file);
         QCOMPARE(stored_size(window->current_photo_bytes()), stored);
@@ -149,12 +149,15 @@ void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright()
 void TestPhotoIntake::large_sources_data()
 {
     // Large sources with a lowered limit for whole decoding, so that the
-    // files stay small: JPEGs are reduced by the decoder, others refused.
+    // files stay small: JPEGs are reduced by the decoder, PNGs and BMPs a
+    // band of rows at a time, others decoded whole within the memory bound.
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QSize>("stored"); // invalid: refused
     QTest::newRow("jpeg") << QStringLiteral("big.jpg") << QByteArray("JPEG") << QSize(1024, 682);
-    QTest::newRow("png") << QStringLiteral("big.png") << QByteArray("PNG") << QSize();
+    QTest::newRow("png") << QStringLiteral("big.png") << QByteArray("PNG") << QSize(1024, 682);
+    QTest::newRow("bmp") << QStringLiteral("big.bmp") << QByteArray("BMP") << QSize(1024, 682);
+    QTest::newRow("tiff") << QStringLiteral("big.tif") << QByteArray("TIFF") << QSize(1024, 682);
 }
 
 void TestPhotoIntake::large_sources()
@@ -163,7 +166,7 @@ void TestPhotoIntake::large_sources()
     QFETCH(QByteArray, format);
     QFETCH(QSize, stored);
     const QString source = write_image(path(file), 3000, 2000, format.constData());
-    const std::optional<ProcessedPhoto> photo = read_photo(source, 1'000'000);
+    const PhotoReading photo = read_photo(source, 4'000'000);
     if (!stored.isValid()) {
         QVERIFY(!photo);
         return;
@@ -222,7 +225,14 @@ void TestPhotoIntake::drag_is_tested_on_the_first_file_data()
     QTest::newRow("capital JPG") << QStringList{QStringLiteral("IMG_0001.JPG")} << true;
     QTest::newRow("jpeg") << QStringList{QStringLiteral("a.jpeg")} << true;
     QTest::newRow("bmp") << QStringList{QStringLiteral("a.Bmp")} << true;
-    QTest::newRow("gif") << QStringList{QStringLiteral("a.gif")} << false;
+    QTest::newRow("gif") << QStringList{QStringLiteral("a.gif")} << true;
+    QTest::newRow("webp") << QStringList{QStringLiteral("a.webp")} << true;
+    QTest::newRow("tif") << QStringList{QStringLiteral("scan.TIF")} << true;
+    QTest::newRow("tiff") << QStringList{QStringLiteral("scan.tiff")} << true;
+    QTest::newRow("heic from a phone") << QStringList{QStringLiteral("IMG_0001.HEIC")} << true;
+    QTest::newRow("heif") << QStringList{QStringLiteral("a.heif")} << true;
+    QTest::newRow("svg") << QStringList{QStringLiteral("a.svg")} << false;
+    QTest::newRow("heic inside the name") << QStringList{QStringLiteral("a.heic.txt")} << false;
     QTest::newRow("image first") << QStringList{QStringLiteral("a.png"), QStringLiteral("b.gif")} << true;
     QTest::newRow("image later only") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.png")} << false;
     QTest::newRow("no extension") << QStringList{QStringLiteral("png")} << false;

@@ -1,12 +1,19 @@
 #include "tools/image_similarity/image_similarity.h"
-#include "app/photo_processing.h"
+#include "photo/photo_processing.h"
 #include "support/files.h"
 #include "support/images.h"
+#include "tools/sample_diary/sample_photo.h"
 
+#include <QColorSpace>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QRandomGenerator>
+#include <QtEndian>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstring>
 
 namespace {
 
@@ -39,6 +46,35 @@ QImage test_picture(const QSize& size)
 bool is_red(QRgb c)
 {
     return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+}
+
+// An ICC profile of linear-light sRGB, grown to `size` bytes by a private tag
+// of random bytes (as some cameras and editors embed megabytes of tables), so
+// that it neither compresses away nor changes the colours.
+QByteArray padded_linear_profile(int size)
+{
+    QByteArray icc = QColorSpace(QColorSpace::Primaries::SRgb, QColorSpace::TransferFunction::Linear).iccProfile();
+    const quint32 tags = qFromBigEndian<quint32>(icc.constData() + 128);
+    // One more entry in the tag table moves every tag's data 12 bytes on.
+    for (quint32 i = 0; i < tags; ++i) {
+        char* offset = icc.data() + 132 + 12 * i + 4;
+        qToBigEndian<quint32>(qFromBigEndian<quint32>(offset) + 12, offset);
+    }
+    icc.insert(132 + 12 * qsizetype(tags), QByteArray(12, '\0'));
+    qToBigEndian<quint32>(tags + 1, icc.data() + 128);
+    icc.append(QByteArray((4 - icc.size() % 4) % 4, '\0')); // tags start on four-byte boundaries
+    char* entry = icc.data() + 132 + 12 * qsizetype(tags);
+    const int padding = (size - int(icc.size())) & ~3;
+    std::memcpy(entry, "zzpd", 4);
+    qToBigEndian<quint32>(quint32(icc.size()), entry + 4);
+    qToBigEndian<quint32>(quint32(padding), entry + 8);
+    QByteArray data(padding, '\0');
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32*>(data.data()), padding / 4);
+    std::memcpy(data.data(), "zzpd\0\0\0\0", 8); // a tag's data starts with its type
+    icc.append(data);
+    qToBigEndian<quint32>(quint32(icc.size()), icc.data());
+    return icc;
 }
 
 } // namespace
@@ -94,7 +130,7 @@ private slots:
             QVERIFY(picture.save(path, format.constData()));
         }
 
-        const std::optional<ProcessedPhoto> photo = read_photo(path);
+        const PhotoReading photo = read_photo(path);
         QVERIFY(photo);
         QCOMPARE(photo->image.size(), stored);
 
@@ -121,6 +157,80 @@ private slots:
         QVERIFY(!is_red(img.pixel(img.width() / 2, img.height() / 2)));
     }
 
+    // A photo carrying its own colour profile is stored in sRGB, without the
+    // profile: mid grey in linear light is 188 in sRGB, not 128.
+    void profileIsConvertedAndDropped_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("png") << QByteArray("PNG");
+        QTest::newRow("jpeg") << QByteArray("JPEG");
+        QTest::newRow("tiff") << QByteArray("TIFF");
+    }
+
+    void profileIsConvertedAndDropped()
+    {
+        QFETCH(QByteArray, format);
+        const QByteArray profile = padded_linear_profile(3 * 1024 * 1024);
+        const QColorSpace linear = QColorSpace::fromIccProfile(profile);
+        QVERIFY(linear.isValid());
+        QImage picture(400, 300, QImage::Format_RGB32);
+        picture.fill(qRgb(128, 128, 128));
+        picture.setColorSpace(linear);
+        const QString path = dir.filePath(QStringLiteral("profiled.") + QString::fromLatin1(format).toLower());
+        QVERIFY(picture.save(path, format.constData(), 100));
+        QVERIFY2(QFileInfo(path).size() > 3'000'000, "the writer dropped the profile itself");
+
+        const PhotoReading photo = read_photo(path);
+        QVERIFY(photo);
+        QVERIFY2(photo->png_bytes.size() < 100'000, qPrintable(QString::number(photo->png_bytes.size())));
+        QVERIFY(!photo->png_bytes.contains("iCCP"));
+        const QImage stored = QImage::fromData(photo->png_bytes, "PNG");
+        QVERIFY(!stored.colorSpace().isValid() || stored.colorSpace() == QColorSpace(QColorSpace::SRgb));
+        const QRgb middle = stored.pixel(200, 150);
+        QVERIFY2(qAbs(qGreen(middle) - 188) <= 3, qPrintable(QString::number(qGreen(middle))));
+    }
+
+    // The stored PNG is lossless and about as small as the toolkit's slow
+    // default makes it, for photos and for drawings alike.
+    void storedPngIsLosslessAndCompact_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("max_bytes_ratio");
+        QTest::newRow("camera photo") << "photo" << 1.10;
+        QTest::newRow("drawing with text") << "drawing" << 1.05;
+        QTest::newRow("transparent sticker") << "sticker" << 1.05;
+    }
+
+    void storedPngIsLosslessAndCompact()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, max_bytes_ratio);
+        QImage picture;
+        if (kind == QLatin1String("photo")) {
+            // As a camera's picture is once reduced: its grain averaged out.
+            picture = render_sample_photo(5, QSize(3000, 2250))
+                          .scaled(1024, 768, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        } else {
+            picture = QImage(800, 600, kind == QLatin1String("sticker") ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            picture.fill(kind == QLatin1String("sticker") ? Qt::transparent : Qt::white);
+            QPainter p(&picture);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Qt::darkBlue, 3));
+            for (int i = 0; i < 20; ++i)
+                p.drawEllipse(QPointF(400, 300), 15.0 * i, 10.0 * i);
+            p.setFont(QFont(QStringLiteral("Sans"), 14));
+            for (int line = 0; line < 12; ++line)
+                p.drawText(20, 40 + 45 * line, QStringLiteral("오늘은 공원에서 자전거를 탔어요 %1").arg(line));
+        }
+        const ProcessedPhoto photo = photo_from_image(picture);
+        QVERIFY(photo.png_bytes.startsWith("\x89PNG"));
+        const QImage back = QImage::fromData(photo.png_bytes, "PNG");
+        const QImage::Format format = picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        QCOMPARE(back.convertToFormat(format), picture.convertToFormat(format));
+        const double ratio = double(photo.png_bytes.size()) / double(encoded(picture, "PNG").size());
+        QVERIFY2(ratio <= max_bytes_ratio, qPrintable(QString::number(ratio, 'f', 3)));
+    }
+
     void notAnImageIsRefused()
     {
         const QString path = dir.filePath(QStringLiteral("fake.jpg"));
@@ -139,5 +249,5 @@ private:
     QTemporaryDir dir;
 };
 
-QTEST_GUILESS_MAIN(TestPhotoReduction)
+QTEST_MAIN(TestPhotoReduction)
 #include "tst_photo_reduction.moc"

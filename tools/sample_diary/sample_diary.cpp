@@ -2,7 +2,7 @@
 
 #include "store/moods.h"
 #include "store/database_manager.h"
-#include "app/photo_processing.h"
+#include "photo/photo_processing.h"
 #include "tools/sample_diary/sample_photo.h"
 #include "tools/sample_diary/sample_random.h"
 #include "tools/sample_diary/sample_texts.h"

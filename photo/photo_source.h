@@ -1,0 +1,59 @@
+#pragma once
+
+// Opening a photo file safely and telling what it holds from its first bytes
+// and headers, before any decoder allocates a pixel.
+
+#include <QByteArray>
+#include <QFile>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+enum class ImageKind { Unknown, Png, Jpeg, Bmp, Gif, WebP, Tiff, Heic, Heif, Avif, JpegXl };
+
+// The name a person knows the kind by, for the message naming a kind this
+// build cannot read.
+QString image_kind_name(ImageKind kind);
+
+// Told from the signature at the start of the file, never from its name.
+ImageKind sniff_image_kind(const QByteArray& head);
+
+// Opens `path` for reading only when it is a regular file. The open itself
+// does not wait (a FIFO swapped in after the check would otherwise block until
+// a writer comes), and the opened file is checked again. Null otherwise.
+std::unique_ptr<QFile> open_regular_file(const QString& path);
+
+// What a JPEG's markers say about decoding it, read by walking the whole file.
+struct JpegLayout
+{
+    QSize size;
+    // Bytes the decoder holds for the whole picture's coefficients: progressive
+    // and multi-scan files are buffered whole, whatever scale they are decoded at.
+    qint64 coefficient_bytes = 0;
+    // Each 8 × 8 block takes at least one bit of coded data; a file with fewer
+    // coded bytes than its blocks need is cut short or a bomb.
+    qint64 blocks = 0;
+    qint64 coded_bytes = 0;
+    bool complete = false; // the end marker follows the coded data
+};
+
+// Invalid size when the markers do not make a JPEG.
+JpegLayout scan_jpeg(const uchar* data, qint64 size);
+
+// An uncompressed BMP, whose rows lie in the file at fixed places, so that a
+// band of them can be decoded on its own.
+struct BmpLayout
+{
+    QSize size;
+    qint64 pixel_offset = 0;
+    qint64 row_bytes = 0;
+    bool top_down = false;
+    bool banded = false; // false: compressed or a header this walk does not know
+};
+
+BmpLayout scan_bmp(const QByteArray& head);
+
+// A band of `count` consecutive rows, as they lie in the file, made into a BMP
+// of its own: the original header with the height and sizes of the band.
+QByteArray bmp_band(const QByteArray& header, const BmpLayout& layout, const QByteArray& rows, int count);

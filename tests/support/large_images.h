@@ -1,0 +1,150 @@
+#pragma once
+
+// Pictures far larger than a test's memory: PNGs streamed through zlib a row
+// at a time, and small files whose headers claim a huge size.
+
+#include "support/files.h"
+#include "support/images.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <zlib.h>
+
+inline void append_png_chunk(QByteArray& png, const char* type, const QByteArray& data)
+{
+    const quint32 n = quint32(data.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.append(char((n >> shift) & 0xff));
+    QByteArray body(type, 4);
+    body.append(data);
+    png.append(body);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        png.append(char((crc >> shift) & 0xff));
+}
+
+// A valid PNG whose rows are all `row` (filter byte first), streamed through
+// zlib without ever holding the pixels: how pictures far larger than the
+// test's memory are made.
+inline QByteArray streamed_png(int width, int height, int bit_depth, int colour_type, const QByteArray& row, int level)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    QByteArray header;
+    for (int v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.append(char((v >> shift) & 0xff));
+    header.append(char(bit_depth));
+    header.append(char(colour_type));
+    header.append(QByteArray(3, 0));
+    append_png_chunk(png, "IHDR", header);
+
+    z_stream z{};
+    deflateInit(&z, level);
+    QByteArray compressed;
+    char out[65536];
+    for (int y = 0; y < height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.constData()));
+        z.avail_in = uInt(row.size());
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            compressed.append(out, int(sizeof out - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    append_png_chunk(png, "IDAT", compressed);
+    append_png_chunk(png, "IEND", QByteArray());
+    return png;
+}
+
+// A black-and-white PNG of side × side pixels, all black, whose pixel data
+// compresses about a thousandfold: a decompression bomb.
+inline QByteArray make_png_bomb(int side)
+{
+    return streamed_png(side, side, 1, 0, QByteArray(1 + (side + 7) / 8, 0), 9);
+}
+
+// A two-colour RGB photo of tens of megapixels, as a camera's PNG would be.
+inline QByteArray make_large_png(int width, int height)
+{
+    QByteArray row(1 + 3 * width, 0);
+    for (int x = 0; x < width; ++x)
+        row[1 + 3 * x + (x < width / 2 ? 0 : 2)] = char(255);
+    return streamed_png(width, height, 8, 2, row, 1);
+}
+
+inline void put_be16(QByteArray& bytes, qsizetype at, int value)
+{
+    bytes[at] = char((value >> 8) & 0xff);
+    bytes[at + 1] = char(value & 0xff);
+}
+
+inline void put_le(QByteArray& bytes, qsizetype at, quint32 value, int length)
+{
+    for (int i = 0; i < length; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+// A small valid picture whose header is changed to claim `claim`: the
+// decoder learns the size from it before it sees how little data follows.
+inline QByteArray claiming(const char* format, QSize claim)
+{
+    const QImage picture = two_colour_image(16, 16);
+    QByteArray bytes;
+    if (qstrcmp(format, "progressive jpeg") == 0) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        writer.write(picture);
+        const qsizetype sof = bytes.indexOf("\xFF\xC2");
+        put_be16(bytes, sof + 5, claim.height());
+        put_be16(bytes, sof + 7, claim.width());
+    } else if (qstrcmp(format, "bmp") == 0) {
+        bytes = encoded(picture, "BMP");
+        put_le(bytes, 18, quint32(claim.width()), 4);
+        put_le(bytes, 22, quint32(claim.height()), 4);
+    } else if (qstrcmp(format, "gif") == 0) {
+        bytes = file_bytes(test_data(QStringLiteral("two_colours.gif")));
+        put_le(bytes, 6, quint32(claim.width()), 2);
+        put_le(bytes, 8, quint32(claim.height()), 2);
+        // The first frame's own size, after the colour table and extensions.
+        qsizetype at = 13 + ((uchar(bytes[10]) & 0x80) ? 3 << ((uchar(bytes[10]) & 7) + 1) : 0);
+        while (bytes[at] == '\x21') {
+            at += 2;
+            while (bytes[at] != 0)
+                at += 1 + uchar(bytes[at]);
+            ++at;
+        }
+        put_le(bytes, at + 5, quint32(claim.width()), 2);
+        put_le(bytes, at + 7, quint32(claim.height()), 2);
+    } else if (qstrcmp(format, "tiff") == 0) {
+        bytes = encoded(picture, "TIFF");
+        // Little-endian, as the toolkit writes it: the first directory's
+        // width (256) and length (257) entries.
+        const qsizetype ifd = qsizetype(qFromLittleEndian<quint32>(bytes.constData() + 4));
+        const int entries = qFromLittleEndian<quint16>(bytes.constData() + ifd);
+        for (int i = 0; i < entries; ++i) {
+            const qsizetype entry = ifd + 2 + 12 * i;
+            const int tag = qFromLittleEndian<quint16>(bytes.constData() + entry);
+            const int type = qFromLittleEndian<quint16>(bytes.constData() + entry + 2);
+            if (tag == 256 || tag == 257)
+                put_le(bytes, entry + 8, quint32(tag == 256 ? claim.width() : claim.height()), type == 3 ? 2 : 4);
+        }
+    } else if (qstrcmp(format, "webp") == 0) {
+        bytes = encoded(picture, "WEBP", 80);
+        // The lossy frame header: 14-bit width and height after the start code.
+        if (bytes.mid(12, 4) != "VP8 ")
+            qFatal("unexpected WebP layout");
+        put_le(bytes, 26, quint32(claim.width()), 2);
+        put_le(bytes, 28, quint32(claim.height()), 2);
+    } else {
+        qFatal("unknown claim %s", format);
+    }
+    return bytes;
+}
