@@ -17,5 +17,5 @@ public:
     StatisticsDialog(const QString& title_str, MoodCounts low_stats, MoodCounts high_stats,
                      QWidget* parent = nullptr);
 
-    QGroupBox* create_stat_box(const QString& title_text, MoodCounts stats, const QString& color);
+    QGroupBox* create_stat_box(const QString& title_text, MoodCounts stats, const QString& style_name);
 };
