@@ -35,35 +35,6 @@ std::function<void(QProgressDialog&)>& progress_observer()
     return observer;
 }
 
-// Names become part of a path: a separator or a character that common file
-// systems refuse must not send the dialog elsewhere or make it fail.
-QString file_name_part(QString name)
-{
-    static const QString refused = QStringLiteral("/\\:*?\"<>|");
-    for (QChar& c : name) {
-        if (refused.contains(c))
-            c = QLatin1Char('_');
-    }
-    return name;
-}
-
-QString default_pdf_name(const QString& mode, const QDate& date, const QString& user, const QString& observer)
-{
-    const QString u = file_name_part(user);
-    const QString o = file_name_part(observer);
-    if (mode == QLatin1String("date"))
-        return QStringLiteral("%1_%2_%3_도란일기.pdf").arg(date.toString(QStringLiteral("yyyy-MM-dd")), u, o);
-    if (mode == QLatin1String("month")) {
-        return QStringLiteral("%1_%2_%3_%4_도란일기.pdf")
-            .arg(date.year())
-            .arg(date.month(), 2, 10, QLatin1Char('0'))
-            .arg(u, o);
-    }
-    if (mode == QLatin1String("year"))
-        return QStringLiteral("%1년전체_%2_%3_도란일기.pdf").arg(date.year()).arg(u, o);
-    return QStringLiteral("%1_%2_전체기록_도란일기.pdf").arg(u, o);
-}
-
 class WaitCursor
 {
 public:
@@ -98,38 +69,34 @@ void ExportAction::export_pdf()
     if (!mode)
         return;
 
-    PdfExportJob job;
-    job.user_id = *user;
-    job.mode = *mode;
-    job.year = date.year();
-    job.month = date.month();
-    job.date_text = date.toString(QStringLiteral("yyyy-MM-dd"));
-    job.user_name = ctx_.names.current_user_name();
+    const Period period = Period::from_mode(*mode, date);
+    QWidget* const parent = ctx_.dialog_parent;
+    const auto failed = [parent](const QString& error) {
+        ask::critical(parent, QStringLiteral("오류"), QStringLiteral("PDF 저장 중 오류 발생: %1").arg(error));
+    };
+    const auto no_notes = [parent] {
+        ask::warning(parent, QStringLiteral("알림"), QStringLiteral("선택하신 기간에 저장된 기록이 없습니다."));
+    };
 
-    int total = 0;
-    try {
-        total = ctx_.db.count_filtered_notes(job.user_id, job.mode, job.year, job.month, job.date_text);
-    } catch (const StoreError& e) {
-        ask::critical(ctx_.dialog_parent, QStringLiteral("오류"),
-                      QStringLiteral("PDF 저장 중 오류 발생: 기록을 읽지 못했습니다: %1").arg(e.message()));
-        return;
-    }
-    if (total == 0) {
-        ask::warning(ctx_.dialog_parent, QStringLiteral("알림"), QStringLiteral("선택하신 기간에 저장된 기록이 없습니다."));
-        return;
-    }
+    const QString user_name = ctx_.names.current_user_name();
+    PdfExport exporter(ctx_.db, *user, period, user_name);
+    if (!exporter.error().isEmpty())
+        return failed(exporter.error());
+    if (exporter.notes() == 0)
+        return no_notes();
 
-    const QString default_name = default_pdf_name(job.mode, date, job.user_name, ctx_.names.current_observer());
-    job.path = Prompts::current().save_file_name(ctx_.dialog_parent, QStringLiteral("PDF 저장"), default_name,
-                                                 QStringLiteral("PDF (*.pdf)"));
-    if (job.path.isEmpty())
+    const QString path =
+        Prompts::current().save_file_name(parent, QStringLiteral("PDF 저장"),
+                                          period.file_name(user_name, ctx_.names.current_observer()),
+                                          QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty())
         return;
 
     std::unique_ptr<QProgressDialog> progress_dialog;
     PdfExportProgress progress;
-    if (total > PAGES_WITHOUT_PROGRESS) {
+    if (exporter.notes() > PAGES_WITHOUT_PROGRESS) {
         progress_dialog =
-            std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, total, ctx_.dialog_parent);
+            std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, exporter.notes(), parent);
         progress_dialog->setWindowTitle(QStringLiteral("PDF 내보내기"));
         progress_dialog->setMinimumWidth(380);
         progress_dialog->setStyleSheet(PROGRESS_STYLE);
@@ -162,19 +129,22 @@ void ExportAction::export_pdf()
             wait.emplace();
         if (!page_)
             page_ = std::make_unique<PDFReportWidget>();
-        result = export_notes_pdf(ctx_.db, *page_, job, progress);
+        result = exporter.write(*page_, path, progress);
     }
     progress_dialog.reset();
 
     switch (result.status) {
     case PdfExportResult::Status::Written:
-        ask::information(ctx_.dialog_parent, QStringLiteral("완료"),
-                         QStringLiteral("총 %1개의 기록을 PDF로 저장했습니다!\n(경로: %2)").arg(result.pages).arg(job.path));
+        ask::information(parent, QStringLiteral("완료"),
+                         QStringLiteral("총 %1개의 기록을 PDF로 저장했습니다!\n(경로: %2)").arg(result.pages).arg(path));
         break;
     case PdfExportResult::Status::Cancelled:
         break;
+    case PdfExportResult::Status::NoNotes:
+        no_notes();
+        break;
     case PdfExportResult::Status::Failed:
-        ask::critical(ctx_.dialog_parent, QStringLiteral("오류"), QStringLiteral("PDF 저장 중 오류 발생: %1").arg(result.error));
+        failed(result.error);
         break;
     }
 }

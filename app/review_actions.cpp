@@ -10,23 +10,6 @@
 #include "store/database_manager.h"
 #include "uikit/prompts.h"
 
-namespace {
-
-QString statistics_title(const QString& mode, const QDate& date)
-{
-    if (mode == QLatin1String("date"))
-        return QStringLiteral("📊 %1 감정 통계").arg(date.toString(QStringLiteral("yyyy-MM-dd")));
-    if (mode == QLatin1String("month"))
-        return QStringLiteral("📊 %1년 %2월 감정 통계")
-            .arg(date.year())
-            .arg(date.month(), 2, 10, QLatin1Char('0'));
-    if (mode == QLatin1String("year"))
-        return QStringLiteral("📊 %1년 전체 감정 통계").arg(date.year());
-    return QStringLiteral("📊 전체 기간 감정 통계");
-}
-
-} // namespace
-
 ReviewActions::ReviewActions(const ActionContext& context)
     : QObject(context.dialog_parent)
     , ctx_(context)
@@ -63,17 +46,17 @@ void ReviewActions::show_statistics()
         choose_period(ctx_.dialog_parent, user, date, QStringLiteral("통계 기간 선택"));
     if (!mode)
         return;
+    const Period period = Period::from_mode(*mode, date);
 
     QPair<MoodCounts, MoodCounts> stats;
     try {
-        stats = ctx_.db.get_mood_statistics_filtered(*user, *mode, date.year(), date.month(),
-                                                 date.toString(QStringLiteral("yyyy-MM-dd")));
+        stats = ctx_.db.get_mood_statistics_filtered(*user, period);
     } catch (const StoreError& e) {
         ask::critical(ctx_.dialog_parent, QStringLiteral("오류"),
                       QStringLiteral("통계를 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));
         return;
     }
-    StatisticsDialog dialog(statistics_title(*mode, date), std::move(stats.first), std::move(stats.second),
+    StatisticsDialog dialog(period.statistics_title(), std::move(stats.first), std::move(stats.second),
                             ctx_.dialog_parent);
     Prompts::current().exec_dialog(dialog);
 }

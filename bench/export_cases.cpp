@@ -51,18 +51,19 @@ qint64 first_user(DatabaseManager& db, const QString& path)
     return users.first().id;
 }
 
-PdfExportJob job_for(DatabaseManager& db, const QString& diary, const QString& mode, const QDate& day,
-                     const QString& out)
+// One user's notes of one period, to be written to `path`.
+struct ExportJob
 {
-    PdfExportJob job;
-    job.user_id = first_user(db, diary);
-    job.user_name = sample_user_name(0);
-    job.mode = mode;
-    job.year = day.year();
-    job.month = day.month();
-    job.date_text = day.toString(QStringLiteral("yyyy-MM-dd"));
-    job.path = out;
-    return job;
+    qint64 user_id = 0;
+    Period period;
+    QString user_name;
+    QString path;
+};
+
+ExportJob job_for(DatabaseManager& db, const QString& diary, const QString& mode, const QDate& day,
+                  const QString& out)
+{
+    return {first_user(db, diary), Period::from_mode(mode, day), sample_user_name(0), out};
 }
 
 struct ExportRun
@@ -73,11 +74,11 @@ struct ExportRun
     int photos = 0; // counted by the plain path only
 };
 
-ExportRun our_export(DatabaseManager& db, PDFReportWidget& page, const PdfExportJob& job)
+ExportRun our_export(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job)
 {
     QElapsedTimer timer;
     timer.start();
-    const PdfExportResult result = export_notes_pdf(db, page, job);
+    const PdfExportResult result = PdfExport(db, job.user_id, job.period, job.user_name).write(page, job.path);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (result.status != PdfExportResult::Status::Written)
         throw BenchFailure(QStringLiteral("the export failed: %1").arg(result.error));
@@ -87,7 +88,7 @@ ExportRun our_export(DatabaseManager& db, PDFReportWidget& page, const PdfExport
 // Each page as the toolkit's widget grab, scaled up with smooth filtering to
 // the largest size that fits the printable area, and drawn at its top,
 // centred. Notes are streamed as ours are, so that only the drawing differs.
-ExportRun plain_export(DatabaseManager& db, PDFReportWidget& page, const PdfExportJob& job)
+ExportRun plain_export(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job)
 {
     QElapsedTimer timer;
     timer.start();
@@ -105,7 +106,7 @@ ExportRun plain_export(DatabaseManager& db, PDFReportWidget& page, const PdfExpo
         if (!painter.begin(&writer))
             throw BenchFailure(QStringLiteral("the plain path cannot begin a PDF"));
         const QRect printable = writer.pageLayout().paintRectPixels(PRINT_DPI);
-        db.for_each_filtered_note(job.user_id, job.mode, job.year, job.month, job.date_text,
+        db.for_each_filtered_note(job.user_id, job.period,
                                   [&](const NoteRow& row) {
                                       const NoteData note = NoteData::from_row(row);
                                       photos += note.photo_data.has_value();
@@ -139,12 +140,11 @@ QList<CaseLine> export_case(BenchContext& ctx)
     DatabaseManager db(diary);
     PDFReportWidget page;
     // A month of the small diary in the quick run; the whole year otherwise.
-    const PdfExportJob ours_job = job_for(db, diary, ctx.quick() ? QStringLiteral("month") : QStringLiteral("year"),
+    const ExportJob ours_job = job_for(db, diary, ctx.quick() ? QStringLiteral("month") : QStringLiteral("year"),
                                           plan.last_day, ctx.scratch_path(QStringLiteral("ours.pdf")));
-    PdfExportJob plain_job = ours_job;
+    ExportJob plain_job = ours_job;
     plain_job.path = ctx.scratch_path(QStringLiteral("plain.pdf"));
-    const int expected = db.count_filtered_notes(ours_job.user_id, ours_job.mode, ours_job.year, ours_job.month,
-                                                 ours_job.date_text);
+    const int expected = db.count_filtered_notes(ours_job.user_id, ours_job.period);
 
     std::vector<double> ours_seconds;
     std::vector<double> plain_seconds;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/period.h"
+
 #include <QRect>
 #include <QString>
 
@@ -7,24 +9,11 @@
 
 class DatabaseManager;
 class PDFReportWidget;
-class QPainter;
 class QPageLayout;
-
-// One user's notes of one period, to be written as a PDF, one page per note.
-struct PdfExportJob
-{
-    qint64 user_id = 0;
-    QString mode;          // "date", "month", "year"; anything else means all notes
-    int year = 0;
-    int month = 0;
-    QString date_text;     // the reference date, "yyyy-MM-dd"
-    QString user_name;
-    QString path;          // the PDF file to write
-};
 
 struct PdfExportResult
 {
-    enum class Status { Written, Cancelled, Failed };
+    enum class Status { Written, Cancelled, NoNotes, Failed };
 
     Status status = Status::Failed;
     int pages = 0;         // pages in the written file
@@ -35,21 +24,34 @@ struct PdfExportResult
 // the pages expected in all; returning false cancels the export.
 using PdfExportProgress = std::function<bool(int done, int total)>;
 
-// Streams the notes of the job's period through `page` into an A4 PDF at
-// 300 dpi. The file at `job.path` is replaced only when every byte of the new
-// one was written: a failure or a cancellation leaves whatever was there.
-PdfExportResult export_notes_pdf(DatabaseManager& db, PDFReportWidget& page, const PdfExportJob& job,
-                                 const PdfExportProgress& progress = {});
+// One user's notes of one period as an A4 PDF at 300 dpi, one page per note
+// in date order. The notes are counted once, when the export is made, so that
+// the caller knows before asking anything whether there is anything to write.
+class PdfExport
+{
+public:
+    PdfExport(DatabaseManager& db, qint64 user_id, const Period& period, const QString& user_name);
 
-// The document title: the diary, the user and the period.
-QString pdf_document_title(const PdfExportJob& job);
+    // The notes to write; 0 also when they could not be read.
+    int notes() const { return notes_; }
+    // Why the notes could not be read; empty when they could.
+    const QString& error() const { return error_; }
+
+    // Streams the notes through `page` into the file at `path`, which is
+    // replaced only when every byte of the new one was written: a failure or
+    // a cancellation leaves whatever was there.
+    PdfExportResult write(PDFReportWidget& page, const QString& path, const PdfExportProgress& progress = {});
+
+private:
+    DatabaseManager& db_;
+    qint64 user_id_;
+    Period period_;
+    QString user_name_;
+    int notes_ = 0;
+    QString error_;
+};
 
 // Where a page goes on a sheet of `layout` at `dpi`, in the painter's
 // coordinates (the printable area): the full printable width, at the top,
 // centred, keeping the page's proportions.
 QRect report_page_target(const QPageLayout& layout, int dpi, const QSize& page_size);
-
-// Paints the page as it shows now into `target` (painter pixels): shapes and
-// text as they are, sharp at any size and the text searchable; colour emoji as
-// pictures at the painter's resolution; the photo from its stored pixels.
-void paint_report_page(QPainter& painter, PDFReportWidget& page, const QRect& target);

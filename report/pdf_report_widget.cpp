@@ -1,6 +1,7 @@
 #include "report/pdf_report_widget.h"
 
 #include "store/moods.h"
+#include "report/report_photo.h"
 #include "uikit/app_info.h"
 #include "uikit/mood_grid.h"
 
@@ -10,17 +11,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
-
-const QString NO_PHOTO_TEXT = QStringLiteral("사진 없음");
-// Shown instead of leaving the box blank, so that a damaged photo is noticed.
-const QString UNREADABLE_PHOTO_TEXT = QStringLiteral("사진을 읽을 수 없습니다");
-const QSize PHOTO_BOX(380, 280);
 
 const QStringList WEEKDAYS = {
     QStringLiteral("월"), QStringLiteral("화"), QStringLiteral("수"), QStringLiteral("목"),
@@ -144,7 +138,7 @@ void PDFReportWidget::init_ui()
     g_photo = new QGroupBox(QStringLiteral("📷 오늘의 추억"));
     g_photo->setStyleSheet(group_style(QStringLiteral("#7F8C8D"), QStringLiteral("#BDC3C7")));
     auto* photo_layout = new QVBoxLayout(g_photo);
-    t_photo = new QLabel;
+    t_photo = new ReportPhoto;
     t_photo->setAlignment(Qt::AlignCenter);
     t_photo->setStyleSheet(QStringLiteral("background-color: #F8F9F9; border-radius: 5px;"));
     photo_layout->addWidget(t_photo);
@@ -208,43 +202,8 @@ void PDFReportWidget::update_content(const NoteData& note_data, const QString& u
     t_grow->setText(note_data.growth);
     t_learn->setText(note_data.learning);
 
-    photo_image = QImage();
-    photo_bytes.clear();
-    if (note_data.photo_data && !note_data.photo_data->isEmpty()) {
-        QImage image;
-        if (image.loadFromData(*note_data.photo_data)) {
-            photo_image = image;
-            photo_bytes = *note_data.photo_data;
-            t_photo->setPixmap(QPixmap::fromImage(
-                image.scaled(PHOTO_BOX, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        } else {
-            t_photo->setPixmap(QPixmap());
-            t_photo->setText(UNREADABLE_PHOTO_TEXT);
-        }
-    } else {
-        // Picture first, then text: setting a picture clears the text.
-        t_photo->setPixmap(QPixmap());
-        t_photo->setText(NO_PHOTO_TEXT);
-    }
+    t_photo->show_photo(note_data.photo_data);
 
     check_words(low_buttons, note_data.mood_low);
     check_words(high_buttons, note_data.mood_high);
-}
-
-QRect PDFReportWidget::photo_rect() const
-{
-    const QPixmap pixmap = t_photo->pixmap();
-    if (pixmap.isNull())
-        return {};
-    // Where QLabel puts its picture: aligned within the contents rectangle.
-    const QSize size = (QSizeF(pixmap.size()) / pixmap.devicePixelRatio()).toSize();
-    const QRect aligned = QStyle::alignedRect(t_photo->layoutDirection(), t_photo->alignment(), size,
-                                              t_photo->contentsRect());
-    return aligned.translated(t_photo->mapTo(this, QPoint(0, 0)));
-}
-
-QRect PDFReportWidget::photo_visible_rect() const
-{
-    const QRect contents = t_photo->contentsRect().translated(t_photo->mapTo(this, QPoint(0, 0)));
-    return photo_rect().intersected(contents);
 }

@@ -2,7 +2,6 @@
 
 #include "store/note_records.h"
 
-#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,6 +13,7 @@ class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class ReportPhoto;
 
 // A note the report page cannot show, such as one whose date does not read.
 // The message is meant for the user.
@@ -42,11 +42,6 @@ public:
     // date does not read.
     void update_content(const NoteData& note_data, const QString& user_name);
 
-    // Where the photo shows on the page (page coordinates), and the part of
-    // that left visible by its label; both empty when no photo shows.
-    QRect photo_rect() const;
-    QRect photo_visible_rect() const;
-
     QList<QPushButton*> low_buttons;
     QList<QPushButton*> high_buttons;
     QLabel* date_label = nullptr;
@@ -56,10 +51,5 @@ public:
     QLabel* t_grow = nullptr;
     QLabel* t_learn = nullptr;
     QGroupBox* g_photo = nullptr;
-    QLabel* t_photo = nullptr;
-    // The shown note's photo at its stored size, for printing it in full
-    // detail; null when the note has none.
-    QImage photo_image;
-    // The photo's stored bytes, for choosing how to encode it in print.
-    QByteArray photo_bytes;
+    ReportPhoto* t_photo = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/note_records.h"
+#include "store/period.h"
 #include "store/store_error.h"
 
 #include <QList>
@@ -98,21 +99,41 @@ public:
     VersionedNote load_note_with_version(qint64 user_id, const QString& date);
     QStringList get_dates_with_notes(qint64 user_id);
 
-    // Notes of a period, ascending by date. The mode is "date", "month",
-    // "year", or anything else for every note of the user.
-    QList<NoteRow> get_filtered_notes(qint64 user_id, const QString& mode, int year = 0,
-                                      int month = 0, const QString& specific_date = {});
+    // Notes of a period, ascending by date.
+    QList<NoteRow> get_filtered_notes(qint64 user_id, const Period& period);
     // The same notes one at a time, so that only one photo is in memory;
     // `visit` returns false to stop early.
+    void for_each_filtered_note(qint64 user_id, const Period& period,
+                                const std::function<bool(const NoteRow&)>& visit);
+    int count_filtered_notes(qint64 user_id, const Period& period);
+    // Reads only the two mood columns: photos are never loaded for counting.
+    QPair<MoodCounts, MoodCounts> get_mood_statistics_filtered(qint64 user_id, const Period& period);
+
+    // The same operations for callers that hold a period as its parts: the
+    // mode "date", "month", "year", or anything else for every note of the
+    // user, around the reference year, month and "yyyy-MM-dd" text.
+    QList<NoteRow> get_filtered_notes(qint64 user_id, const QString& mode, int year = 0,
+                                      int month = 0, const QString& specific_date = {})
+    {
+        return get_filtered_notes(user_id, Period::from_parts(mode, year, month, specific_date));
+    }
     void for_each_filtered_note(qint64 user_id, const QString& mode, int year, int month,
                                 const QString& specific_date,
-                                const std::function<bool(const NoteRow&)>& visit);
+                                const std::function<bool(const NoteRow&)>& visit)
+    {
+        for_each_filtered_note(user_id, Period::from_parts(mode, year, month, specific_date), visit);
+    }
     int count_filtered_notes(qint64 user_id, const QString& mode, int year, int month,
-                             const QString& specific_date);
-    // Reads only the two mood columns: photos are never loaded for counting.
+                             const QString& specific_date)
+    {
+        return count_filtered_notes(user_id, Period::from_parts(mode, year, month, specific_date));
+    }
     QPair<MoodCounts, MoodCounts> get_mood_statistics_filtered(qint64 user_id, const QString& mode,
                                                                int year, int month,
-                                                               const QString& specific_date);
+                                                               const QString& specific_date)
+    {
+        return get_mood_statistics_filtered(user_id, Period::from_parts(mode, year, month, specific_date));
+    }
 
 private:
     static std::unique_ptr<Database> open_diary(const QString& path);

@@ -187,22 +187,20 @@ QStringList DatabaseManager::get_dates_with_notes(qint64 user_id)
     return dates;
 }
 
-QList<NoteRow> DatabaseManager::get_filtered_notes(qint64 user_id, const QString& mode, int year,
-                                                   int month, const QString& specific_date)
+QList<NoteRow> DatabaseManager::get_filtered_notes(qint64 user_id, const Period& period)
 {
     QList<NoteRow> rows;
-    for_each_filtered_note(user_id, mode, year, month, specific_date, [&](const NoteRow& row) {
+    for_each_filtered_note(user_id, period, [&](const NoteRow& row) {
         rows.append(row);
         return true;
     });
     return rows;
 }
 
-void DatabaseManager::for_each_filtered_note(qint64 user_id, const QString& mode, int year,
-                                             int month, const QString& specific_date,
+void DatabaseManager::for_each_filtered_note(qint64 user_id, const Period& period,
                                              const std::function<bool(const NoteRow&)>& visit)
 {
-    const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
+    const PeriodRange range = period.range();
     const QByteArray sql = period_sql("*", range, true);
     CachedStatement select(*conn, sql.constData());
     bind_period(*select, user_id, range);
@@ -212,10 +210,9 @@ void DatabaseManager::for_each_filtered_note(qint64 user_id, const QString& mode
     }
 }
 
-int DatabaseManager::count_filtered_notes(qint64 user_id, const QString& mode, int year, int month,
-                                          const QString& specific_date)
+int DatabaseManager::count_filtered_notes(qint64 user_id, const Period& period)
 {
-    const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
+    const PeriodRange range = period.range();
     const QByteArray sql = period_sql("count(*)", range, false);
     CachedStatement select(*conn, sql.constData());
     bind_period(*select, user_id, range);
@@ -223,10 +220,9 @@ int DatabaseManager::count_filtered_notes(qint64 user_id, const QString& mode, i
     return select->value(0).toInt();
 }
 
-QPair<MoodCounts, MoodCounts> DatabaseManager::get_mood_statistics_filtered(
-    qint64 user_id, const QString& mode, int year, int month, const QString& specific_date)
+QPair<MoodCounts, MoodCounts> DatabaseManager::get_mood_statistics_filtered(qint64 user_id, const Period& period)
 {
-    const PeriodRange range = PeriodRange::of(mode, year, month, specific_date);
+    const PeriodRange range = period.range();
     // Photos are never read for counting: only the two mood columns, in the
     // date order that decides which word was met first.
     const QByteArray sql = period_sql("mood_low, mood_high", range, true);

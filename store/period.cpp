@@ -21,17 +21,130 @@ QString first_of_next_month(int year, int month)
     return first_of_month(year + 1, 1);
 }
 
-} // namespace
+QString date_text(const QDate& date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
-PeriodRange PeriodRange::of(const QString& mode, int year, int month, const QString& specific_date)
+QString file_name_part(QString name)
+{
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    for (QChar& c : name) {
+        if (refused.contains(c))
+            c = QLatin1Char('_');
+    }
+    return name;
+}
+
+Period::Kind kind_of(const QString& mode)
 {
     if (mode == QLatin1String("date"))
-        return {QStringLiteral(" AND date = ?"), {specific_date}};
+        return Period::Kind::Date;
     if (mode == QLatin1String("month"))
-        return {QStringLiteral(" AND date >= ? AND date < ?"),
-                {first_of_month(year, month), first_of_next_month(year, month)}};
+        return Period::Kind::Month;
     if (mode == QLatin1String("year"))
+        return Period::Kind::Year;
+    return Period::Kind::All;
+}
+
+} // namespace
+
+Period::Period(Kind kind, const QDate& reference)
+    : kind_(kind)
+    , reference_(reference)
+{
+}
+
+Period Period::from_mode(const QString& mode, const QDate& reference)
+{
+    return Period(kind_of(mode), reference);
+}
+
+Period Period::from_parts(const QString& mode, int year, int month, const QString& date_text)
+{
+    const Kind kind = kind_of(mode);
+    switch (kind) {
+    case Kind::Date:
+    case Kind::All:
+        return Period(kind, QDate::fromString(date_text, QStringLiteral("yyyy-MM-dd")));
+    case Kind::Month:
+        return Period(kind, QDate(year, month, 1));
+    case Kind::Year:
+        return Period(kind, QDate(year, 1, 1));
+    }
+    return Period(kind, QDate());
+}
+
+PeriodRange Period::range() const
+{
+    if (kind_ == Kind::All)
+        return {};
+    // A day, month or year around no date holds no notes.
+    if (!reference_.isValid())
+        return {QStringLiteral(" AND 0"), {}};
+    const int year = reference_.year();
+    switch (kind_) {
+    case Kind::Date:
+        return {QStringLiteral(" AND date = ?"), {date_text(reference_)}};
+    case Kind::Month:
         return {QStringLiteral(" AND date >= ? AND date < ?"),
-                {first_of_month(year, 1), first_of_next_month(year, 12)}};
+                {first_of_month(year, reference_.month()), first_of_next_month(year, reference_.month())}};
+    case Kind::Year:
+        return {QStringLiteral(" AND date >= ? AND date < ?"), {first_of_month(year, 1), first_of_next_month(year, 12)}};
+    case Kind::All:
+        break;
+    }
     return {};
+}
+
+QString Period::statistics_title() const
+{
+    switch (kind_) {
+    case Kind::Date:
+        return QStringLiteral("📊 %1 감정 통계").arg(date_text(reference_));
+    case Kind::Month:
+        return QStringLiteral("📊 %1년 %2월 감정 통계")
+            .arg(reference_.year())
+            .arg(reference_.month(), 2, 10, QLatin1Char('0'));
+    case Kind::Year:
+        return QStringLiteral("📊 %1년 전체 감정 통계").arg(reference_.year());
+    case Kind::All:
+        break;
+    }
+    return QStringLiteral("📊 전체 기간 감정 통계");
+}
+
+QString Period::label() const
+{
+    switch (kind_) {
+    case Kind::Date:
+        return QStringLiteral("%1년 %2월 %3일").arg(reference_.year()).arg(reference_.month()).arg(reference_.day());
+    case Kind::Month:
+        return QStringLiteral("%1년 %2월").arg(reference_.year()).arg(reference_.month());
+    case Kind::Year:
+        return QStringLiteral("%1년").arg(reference_.year());
+    case Kind::All:
+        break;
+    }
+    return QStringLiteral("전체 기록");
+}
+
+QString Period::file_name(const QString& user, const QString& observer) const
+{
+    const QString u = file_name_part(user);
+    const QString o = file_name_part(observer);
+    switch (kind_) {
+    case Kind::Date:
+        return QStringLiteral("%1_%2_%3_도란일기.pdf").arg(date_text(reference_), u, o);
+    case Kind::Month:
+        return QStringLiteral("%1_%2_%3_%4_도란일기.pdf")
+            .arg(reference_.year())
+            .arg(reference_.month(), 2, 10, QLatin1Char('0'))
+            .arg(u, o);
+    case Kind::Year:
+        return QStringLiteral("%1년전체_%2_%3_도란일기.pdf").arg(reference_.year()).arg(u, o);
+    case Kind::All:
+        break;
+    }
+    return QStringLiteral("%1_%2_전체기록_도란일기.pdf").arg(u, o);
 }

@@ -1,6 +1,7 @@
 #include "store/database_manager.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
+#include "report/report_photo.h"
 #include "support/files.h"
 #include "support/images.h"
 #include "support/pdf_files.h"
@@ -177,18 +178,14 @@ class TestPdfExporter : public QObject
                               QStringLiteral("덧셈"), {QStringLiteral("슬픈")}, {QStringLiteral("기쁜")}, photo));
     }
 
-    PdfExportJob job(const QString& mode, const QString& file = QStringLiteral("out.pdf")) const
+    // The export of the period around 14 March 2026 for 민지, as the
+    // period chooser names it.
+    PdfExport exporter(const QString& mode) const
     {
-        PdfExportJob j;
-        j.user_id = user;
-        j.mode = mode;
-        j.year = 2026;
-        j.month = 3;
-        j.date_text = QStringLiteral("2026-03-14");
-        j.user_name = QStringLiteral("민지");
-        j.path = dir->filePath(file);
-        return j;
+        return PdfExport(*db, user, Period::from_mode(mode, QDate(2026, 3, 14)), QStringLiteral("민지"));
     }
+
+    QString target(const QString& file = QStringLiteral("out.pdf")) const { return dir->filePath(file); }
 
 private slots:
     void initTestCase() { use_program_fonts(); }
@@ -237,8 +234,8 @@ private slots:
         QFETCH(QStringList, painted);
         QStringList seen;
         QList<int> totals;
-        const PdfExportJob j = job(mode);
-        const PdfExportResult result = export_notes_pdf(*db, *page, j, [&](int done, int total) {
+        const QString path = target();
+        const PdfExportResult result = exporter(mode).write(*page, path, [&](int done, int total) {
             if (done > 0)
                 seen << page->date_label->text();
             totals << total;
@@ -248,7 +245,7 @@ private slots:
         QCOMPARE(result.pages, painted.size());
         QCOMPARE(seen, painted);
         QCOMPARE(totals, QList<int>(painted.size() + 1, int(painted.size())));
-        const QByteArray pdf = file_bytes(j.path);
+        const QByteArray pdf = file_bytes(path);
         QVERIFY(pdf.startsWith("%PDF-"));
         QVERIFY(pdf.trimmed().endsWith("%%EOF"));
         QCOMPARE(pdf_page_count(pdf), painted.size());
@@ -257,38 +254,38 @@ private slots:
         // characters to its space glyph), so they are left out of the match.
         static const QRegularExpression space(QStringLiteral("[\\s\\x{01}]"));
         for (int i = 0; i < painted.size(); ++i) {
-            const QString text = pdf_text(j.path, i + 1).remove(space);
+            const QString text = pdf_text(path, i + 1).remove(space);
             QVERIFY2(text.contains(QString(painted.at(i)).remove(space)), qPrintable(text));
         }
     }
 
     void documentNamesDiaryUserAndPeriod()
     {
-        const PdfExportJob j = job(QStringLiteral("month"));
-        QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
-        QCOMPARE(pdf_info(j.path, QStringLiteral("Title")), QStringLiteral("도란일기 - 민지 - 2026년 3월"));
-        QCOMPARE(pdf_info(j.path, QStringLiteral("Creator")), QStringLiteral("도란일기 v1.0.0"));
-        QCOMPARE(pdf_info(j.path, QStringLiteral("Page size")), QStringLiteral("595 x 842 pts (A4)"));
+        const QString path = target();
+        QCOMPARE(exporter(QStringLiteral("month")).write(*page, path).status, PdfExportResult::Status::Written);
+        QCOMPARE(pdf_info(path, QStringLiteral("Title")), QStringLiteral("도란일기 - 민지 - 2026년 3월"));
+        QCOMPARE(pdf_info(path, QStringLiteral("Creator")), QStringLiteral("도란일기 v1.0.0"));
+        QCOMPARE(pdf_info(path, QStringLiteral("Page size")), QStringLiteral("595 x 842 pts (A4)"));
     }
 
     void unwritableTargetWritesNothing_data()
     {
-        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("file");
         QTest::newRow("missing folder") << "없는 폴더/out.pdf";
         QTest::newRow("folder is a file") << "plain.txt/out.pdf";
         QTest::newRow("target is a folder") << "folder";
     }
     void unwritableTargetWritesNothing()
     {
-        QFETCH(QString, target);
+        QFETCH(QString, file);
         write_file(dir->filePath(QStringLiteral("plain.txt")), "just text");
         QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder")));
         const QStringList before = entries(dir->path());
 
-        const PdfExportJob j = job(QStringLiteral("all"), target);
-        const PdfExportResult result = export_notes_pdf(*db, *page, j);
+        const QString path = target(file);
+        const PdfExportResult result = exporter(QStringLiteral("all")).write(*page, path);
         QCOMPARE(result.status, PdfExportResult::Status::Failed);
-        QVERIFY(result.error.contains(j.path));
+        QVERIFY(result.error.contains(path));
         QCOMPARE(entries(dir->path()), before);
         QCOMPARE(file_bytes(dir->filePath(QStringLiteral("plain.txt"))), QByteArray("just text"));
         QVERIFY(entries(dir->filePath(QStringLiteral("folder"))).isEmpty());
@@ -296,17 +293,18 @@ private slots:
 
     void fullDiskKeepsTheEarlierFile()
     {
-        const PdfExportJob j = job(QStringLiteral("all"));
-        write_file(j.path, "the earlier export");
+        const QString path = target();
+        write_file(path, "the earlier export");
         const QStringList before = entries(dir->path());
+        PdfExport all = exporter(QStringLiteral("all"));
         PdfExportResult result;
         {
             FileSizeLimit limit(16 * 1024);
-            result = export_notes_pdf(*db, *page, j);
+            result = all.write(*page, path);
         }
         QCOMPARE(result.status, PdfExportResult::Status::Failed);
         QVERIFY2(result.error.contains(QStringLiteral("끝까지 쓰지 못했습니다")), qPrintable(result.error));
-        QCOMPARE(file_bytes(j.path), QByteArray("the earlier export"));
+        QCOMPARE(file_bytes(path), QByteArray("the earlier export"));
         QCOMPARE(entries(dir->path()), before);
     }
 
@@ -320,13 +318,40 @@ private slots:
     void cancelKeepsTheEarlierFile()
     {
         QFETCH(int, cancel_after);
-        const PdfExportJob j = job(QStringLiteral("all"));
-        write_file(j.path, "the earlier export");
+        const QString path = target();
+        write_file(path, "the earlier export");
         const QStringList before = entries(dir->path());
         const PdfExportResult result =
-            export_notes_pdf(*db, *page, j, [&](int done, int) { return done < cancel_after; });
+            exporter(QStringLiteral("all")).write(*page, path, [&](int done, int) { return done < cancel_after; });
         QCOMPARE(result.status, PdfExportResult::Status::Cancelled);
-        QCOMPARE(file_bytes(j.path), QByteArray("the earlier export"));
+        QCOMPARE(file_bytes(path), QByteArray("the earlier export"));
+        QCOMPARE(entries(dir->path()), before);
+    }
+
+    void periodWithoutNotesWritesNothing_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("counted");
+        QTest::newRow("a day without a note") << QDate(2026, 3, 15) << 0;
+        // Another program may remove the note while the user picks a file.
+        QTest::newRow("its note removed after counting") << QDate(2026, 3, 14) << 1;
+    }
+    void periodWithoutNotesWritesNothing()
+    {
+        QFETCH(QDate, day);
+        QFETCH(int, counted);
+        const QString path = target();
+        write_file(path, "the earlier export");
+        const QStringList before = entries(dir->path());
+        PdfExport one_day(*db, user, Period(Period::Kind::Date, day), QStringLiteral("민지"));
+        QCOMPARE(one_day.notes(), counted);
+        {
+            RawDb raw(db->path());
+            QVERIFY(raw.run("DELETE FROM notes WHERE user_id = ? AND date = ?", {user, QStringLiteral("2026-03-14")}));
+        }
+        const PdfExportResult result = one_day.write(*page, path);
+        QCOMPARE(result.status, PdfExportResult::Status::NoNotes);
+        QCOMPARE(file_bytes(path), QByteArray("the earlier export"));
         QCOMPARE(entries(dir->path()), before);
     }
 
@@ -338,9 +363,8 @@ private slots:
                             "learning_text, mood_low, mood_high, photo_data) VALUES (?, ?, '', '', '', '', '', '', NULL)",
                             {user, QStringLiteral("2026-03-xx")}));
         }
-        const PdfExportJob j = job(QStringLiteral("all"));
         const QStringList before = entries(dir->path());
-        const PdfExportResult result = export_notes_pdf(*db, *page, j);
+        const PdfExportResult result = exporter(QStringLiteral("all")).write(*page, target());
         QCOMPARE(result.status, PdfExportResult::Status::Failed);
         QVERIFY2(result.error.contains(QStringLiteral("2026-03-xx")), qPrintable(result.error));
         QCOMPARE(entries(dir->path()), before);
@@ -349,14 +373,14 @@ private slots:
     void textStaysTextAndPhotoKeepsItsPixels()
     {
         save(QStringLiteral("2026-03-14"), encoded(gradient_photo(640, 480), "PNG"));
-        const PdfExportJob j = job(QStringLiteral("date"));
-        QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
+        const QString path = target();
+        QCOMPARE(exporter(QStringLiteral("date")).write(*page, path).status, PdfExportResult::Status::Written);
         // Text printed as text is sharp at any resolution, and searchable.
-        const QString text = pdf_text(j.path);
+        const QString text = pdf_text(path);
         QVERIFY2(text.contains(QStringLiteral("놀이터에서")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("2026년")));
         QVERIFY(text.contains(QStringLiteral("성장다짐")));
-        QVERIFY(embedded_image_sizes(file_bytes(j.path)).contains(QSize(640, 480)));
+        QVERIFY(embedded_image_sizes(file_bytes(path)).contains(QSize(640, 480)));
     }
 
     // The photo goes into the file once, from its stored pixels (never the
@@ -375,12 +399,12 @@ private slots:
         QFETCH(QImage, photo);
         QFETCH(bool, as_jpeg);
         save(QStringLiteral("2026-03-14"), encoded(photo, "PNG"));
-        const PdfExportJob j = job(QStringLiteral("date"));
-        QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
+        const QString path = target();
+        QCOMPARE(exporter(QStringLiteral("date")).write(*page, path).status, PdfExportResult::Status::Written);
         const QSize on_screen = page->t_photo->pixmap().size();
         QVERIFY(!on_screen.isEmpty());
         int printed = 0;
-        for (const EmbeddedImage& image : embedded_images(file_bytes(j.path))) {
+        for (const EmbeddedImage& image : embedded_images(file_bytes(path))) {
             QVERIFY2(image.size != on_screen, "the screen-sized photo was printed as well");
             if (image.size == photo.size()) {
                 ++printed;
@@ -396,20 +420,20 @@ private slots:
         page->update_content(*db->load_note(user, QStringLiteral("2026-03-31")), QStringLiteral("민지"));
         const int before = yellow_pixels(page->grab().toImage());
         QVERIFY(before > 100);
-        QCOMPARE(export_notes_pdf(*db, *page, job(QStringLiteral("all"))).status, PdfExportResult::Status::Written);
+        QCOMPARE(exporter(QStringLiteral("all")).write(*page, target()).status, PdfExportResult::Status::Written);
         QCOMPARE(yellow_pixels(page->grab().toImage()), before);
     }
 
     void pdfPageLooksLikeTheScreen()
     {
         save(QStringLiteral("2026-03-14"), encoded(gradient_photo(640, 480), "PNG"));
-        const PdfExportJob j = job(QStringLiteral("date"));
-        QCOMPARE(export_notes_pdf(*db, *page, j).status, PdfExportResult::Status::Written);
+        const QString path = target();
+        QCOMPARE(exporter(QStringLiteral("date")).write(*page, path).status, PdfExportResult::Status::Written);
         const QImage screen = page->grab().toImage().convertToFormat(QImage::Format_RGB32);
 
         QProcess pdftoppm;
         pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-png"),
-                                                     QStringLiteral("-singlefile"), j.path, dir->filePath("sheet")});
+                                                     QStringLiteral("-singlefile"), path, dir->filePath("sheet")});
         QVERIFY2(pdftoppm.waitForFinished(60000) && pdftoppm.exitCode() == 0, "pdftoppm (poppler-utils) failed");
         const QImage sheet(dir->filePath(QStringLiteral("sheet.png")));
         QVERIFY(!sheet.isNull());

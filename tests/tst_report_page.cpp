@@ -1,4 +1,5 @@
 #include "report/pdf_report_widget.h"
+#include "report/report_photo.h"
 #include "support/images.h"
 #include "support/widgets.h"
 
@@ -110,10 +111,11 @@ private slots:
         QCOMPARE(page.t_photo->pixmap().size(), shown);
         QVERIFY(page.t_photo->text().isEmpty());
         // Print works from the stored pixels, not the reduced picture.
-        QCOMPARE(page.photo_image.size(), stored);
+        QCOMPARE(page.t_photo->stored_image().size(), stored);
         page.grab();
-        QCOMPARE(page.photo_rect().size(), shown);
-        QVERIFY(page.g_photo->geometry().contains(page.photo_rect()));
+        const QRect on_page = page.t_photo->picture_rect().translated(page.t_photo->mapTo(&page, QPoint(0, 0)));
+        QCOMPARE(on_page.size(), shown);
+        QVERIFY(page.g_photo->geometry().contains(on_page));
     }
 
     void noPhotoRightAfterAPhoto()
@@ -127,8 +129,8 @@ private slots:
         page.update_content(note_on(QStringLiteral("2026-01-06")), QStringLiteral("민지"));
         QVERIFY(page.t_photo->pixmap().isNull());
         QCOMPARE(page.t_photo->text(), QStringLiteral("사진 없음"));
-        QVERIFY(page.photo_image.isNull());
-        QVERIFY(page.photo_rect().isEmpty());
+        QVERIFY(page.t_photo->stored_image().isNull());
+        QVERIFY(page.t_photo->picture_rect().isEmpty());
     }
 
     void damagedPhotoSaysSo()
@@ -139,7 +141,7 @@ private slots:
         page.update_content(note, QStringLiteral("민지"));
         QVERIFY(page.t_photo->pixmap().isNull());
         QCOMPARE(page.t_photo->text(), QStringLiteral("사진을 읽을 수 없습니다"));
-        QVERIFY(page.photo_image.isNull());
+        QVERIFY(page.t_photo->stored_image().isNull());
     }
 
     void moodWordsHighlightedAndReset()
