@@ -1,12 +1,14 @@
 #include "store/own_schema.h"
 
+#include "store/search_schema.h"
+
 #include <algorithm>
 
 const QList<SchemaObject>& own_schema_objects()
 {
     // Add the program's own triggers, views and indexes here, each with the
     // constant it is created from (see the header for the form of the text).
-    static const QList<SchemaObject> own = {
+    static const QList<SchemaObject> own = search_schema::triggers() + QList<SchemaObject>{
         // Counting mood words reads only these columns. In the table they sit
         // after the texts and often spill into the photo's overflow pages, so
         // a count over ten years of photos would read all over the file.

@@ -108,11 +108,19 @@ private slots:
         QFETCH(QString, period);
         const QString path = copy_test_data("old_layout.db", dir.filePath("old-moods.db"));
         { DatabaseManager db(path); }
+        const auto own_indexes = [] {
+            QList<SchemaObject> indexes;
+            for (const SchemaObject& object : own_schema_objects())
+                if (object.type == "index")
+                    indexes << object;
+            return indexes;
+        }();
+        QCOMPARE(own_indexes.size(), 1);
+        const SchemaObject own = own_indexes.first();
         RawDb raw(path);
-        const auto index = raw.rows("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type = 'index' "
-                                    "AND sql IS NOT NULL");
+        const auto index =
+            raw.rows("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name = ?", {own.name});
         QCOMPARE(index.size(), 1);
-        const SchemaObject own = own_schema_objects().value(0);
         QCOMPARE((QStringList{index[0][0].toString(), index[0][1].toString(), index[0][2].toString(),
                               index[0][3].toString()}),
                  (QStringList{own.type, own.name, own.table, own.sql}));
