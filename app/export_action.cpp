@@ -56,7 +56,6 @@ void set_export_progress_observer(std::function<void(QProgressDialog&)> observer
 ExportAction::ExportAction(const ActionContext& context)
     : QObject(context.dialog_parent)
     , ctx_(context)
-    , page_(std::make_unique<PDFReportWidget>())
 {
     setObjectName(QStringLiteral("export_action"));
 }
@@ -131,6 +130,8 @@ void ExportAction::export_pdf()
         std::optional<WaitCursor> wait;
         if (!progress_dialog)
             wait.emplace();
+        if (!page_)
+            page_ = std::make_unique<PDFReportWidget>();
         result = exporter.write(*page_, path, progress);
     }
     progress_dialog.reset();

@@ -3,6 +3,7 @@
 #include "dialogs/calendar_day_names.h"
 #include "store/database_manager.h"
 #include "uikit/screen_fit.h"
+#include "uikit/resource_text.h"
 #include "uikit/spoken_text.h"
 
 #include <QKeyEvent>
@@ -76,13 +77,13 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
 {
     setWindowTitle(QStringLiteral("기록 확인하기"));
     fit_to_screen(*this, {QSize(400, 350), std::nullopt, true});
-    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
+    setStyleSheet(resource_text(QStringLiteral("calendar.qss")));
     install_calendar_day_names();
 
     QVBoxLayout* layout = scrolling_content(*this);
     auto* hint = new QLabel(QStringLiteral("📝 기록이 있는 날은 동그라미로 표시돼요!"));
     hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(QStringLiteral("color: #FF9AA2; font-weight: bold; margin-bottom: 10px;"));
+    hint->setObjectName(QStringLiteral("calendar_hint"));
     layout->addWidget(hint);
 
     calendar = new MarkedCalendar(this);
@@ -101,12 +102,6 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
     connect(calendar, &QCalendarWidget::activated, this, &CalendarDialog::on_date_clicked);
     if (QTableView* grid = calendar->day_grid())
         grid->installEventFilter(this);
-    calendar->setStyleSheet(QStringLiteral(
-        "QCalendarWidget QToolButton { color: #5D5C61; font-weight: bold; background-color: transparent; border: none; margin: 5px; }\n"
-        "QCalendarWidget QToolButton:hover { background-color: #eee; border-radius: 5px; }\n"
-        "QCalendarWidget QSpinBox { background-color: white; color: #333; selection-background-color: #FFB7B2; }\n"
-        "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: #FFFBF0; border-bottom: 2px solid #E0D8CC; }\n"
-        "QTableView { selection-background-color: #FFD1DC; alternate-background-color: #FAFAFA; }"));
     layout->addWidget(calendar);
 
     calendar->setAccessibleName(QStringLiteral("기록 확인 달력"));

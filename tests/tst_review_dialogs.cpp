@@ -21,15 +21,26 @@
 
 namespace {
 
-// One shown row of a statistics box: rank mark, word, count, and its style.
+// One shown row of a statistics box: rank mark, word, count, and how its
+// mark looks once styled ("#333333 14px bold").
 struct StatRow
 {
     QString mark;
     QString word;
     QString count;
-    QString style;
+    QString look;
     Qt::Alignment count_alignment;
 };
+
+QString look_of(QLabel* label)
+{
+    label->ensurePolished();
+    const QFont font = label->font();
+    return QStringLiteral("%1 %2px%3")
+        .arg(label->palette().color(QPalette::WindowText).name())
+        .arg(font.pixelSize())
+        .arg(font.bold() ? QStringLiteral(" bold") : QString());
+}
 
 QList<StatRow> rows_of(const QGroupBox* box)
 {
@@ -38,7 +49,7 @@ QList<StatRow> rows_of(const QGroupBox* box)
         const auto labels = row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
         if (labels.size() != 3)
             continue;
-        rows.append({labels[0]->text(), labels[1]->text(), labels[2]->text(), labels[0]->styleSheet(),
+        rows.append({labels[0]->text(), labels[1]->text(), labels[2]->text(), look_of(labels[0]),
                      labels[2]->alignment()});
     }
     return rows;
@@ -385,8 +396,8 @@ private slots:
             words << row.word;
         QCOMPARE(words, (QStringList{"기쁜", "행복한", "설레는", "차분한", "우주최강"}));
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(rows[i].style, QString("color: #333; font-weight: bold; font-size: 14px;"));
-        QCOMPARE(rows[3].style, QString("color: #555; font-size: 13px;"));
+            QCOMPARE(rows[i].look, QString("#333333 14px bold"));
+        QCOMPARE(rows[3].look, QString("#555555 13px"));
         QCOMPARE(rows[4].mark, QString("5."));
     }
 
