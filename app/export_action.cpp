@@ -5,6 +5,7 @@
 #include "app/action_context.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
+#include "report/pdf_target.h"
 #include "store/database_manager.h"
 #include "uikit/prompts.h"
 
@@ -86,12 +87,20 @@ void ExportAction::export_pdf()
     if (exporter.notes() == 0)
         return no_notes();
 
-    const QString path =
-        Prompts::current().save_file_name(parent, QStringLiteral("PDF 저장"),
-                                          period.file_name(user_name, ctx_.names.current_observer()),
-                                          QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty())
+    const QString chosen = Prompts::current().save_file_name(
+        parent, QStringLiteral("PDF 저장"),
+        fitting_file_name(period.file_name(user_name, ctx_.names.current_observer())), QStringLiteral("PDF (*.pdf)"));
+    if (chosen.isEmpty())
         return;
+    const PdfTarget target = check_pdf_target(chosen, ctx_.db.path());
+    if (target.verdict == PdfTarget::Verdict::Refused)
+        return failed(target.reason);
+    if (target.verdict == PdfTarget::Verdict::AskToReplace
+        && Prompts::current().choose(parent, QStringLiteral("알림"), replace_question(target.path),
+                                     {QStringLiteral("바꾸기"), QStringLiteral("취소")})
+               != 0)
+        return;
+    const QString& path = target.path;
 
     std::unique_ptr<QProgressDialog> progress_dialog;
     PdfExportProgress progress;

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -33,6 +34,25 @@ void Prompts::message(QWidget* parent, Icon icon, const QString& title, const QS
     }
 }
 
+int Prompts::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const bool last = i + 1 == buttons.size();
+        added << box.addButton(buttons.at(i), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    }
+    if (added.isEmpty())
+        return -1;
+    box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+    box.setEscapeButton(added.last());
+    box.exec();
+    const qsizetype index = added.indexOf(box.clickedButton());
+    // Closed without a button (by the window manager): the same as the last one.
+    return int(index < 0 ? added.size() - 1 : index);
+}
+
 std::optional<QString> Prompts::get_text(QWidget* parent, const QString& title, const QString& label)
 {
     bool ok = false;
@@ -51,7 +71,7 @@ QString Prompts::open_file_name(QWidget* parent, const QString& title, const QSt
 QString Prompts::save_file_name(QWidget* parent, const QString& title, const QString& dir,
                                 const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, title, dir, filter);
+    return QFileDialog::getSaveFileName(parent, title, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 int Prompts::exec_dialog(QDialog& dialog)

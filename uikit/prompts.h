@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -23,12 +24,18 @@ public:
     virtual ~Prompts();
 
     virtual void message(QWidget* parent, Icon icon, const QString& title, const QString& text);
+    // Asks a question with the given buttons, in order; gives the index of
+    // the one pressed. The last button is the one that changes nothing:
+    // Escape and the box's close button answer with it.
+    virtual int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons);
     // None when the dialog was cancelled.
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title,
                                             const QString& label);
     // The empty text when nothing was chosen.
     virtual QString open_file_name(QWidget* parent, const QString& title, const QString& dir,
                                    const QString& filter);
+    // Asks nothing about an existing file: the caller decides what may be
+    // replaced and asks in its own words.
     virtual QString save_file_name(QWidget* parent, const QString& title, const QString& dir,
                                    const QString& filter);
     // Runs the dialog modally and returns its result code (QDialog::Accepted...).
