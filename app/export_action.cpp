@@ -10,6 +10,7 @@
 #include "uikit/prompts.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 
 #include <memory>
@@ -20,6 +21,9 @@ namespace {
 // Up to this many pages the export is over in a moment; beyond it the user
 // sees the pages counted and may cancel.
 constexpr int PAGES_WITHOUT_PROGRESS = 5;
+// A page that takes longer than this, between two steps, shows the progress
+// dialog even in a short export; events are answered from then on.
+constexpr int SLOW_PAGE_MS = 500;
 
 // The cream and pastels of the other dialogs; the bar fills in the pink of
 // the save button.
@@ -45,7 +49,31 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+int& slow_page_ms()
+{
+    static int ms = SLOW_PAGE_MS;
+    return ms;
+}
+
+std::unique_ptr<QProgressDialog> make_progress_dialog(QWidget* parent)
+{
+    auto dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, 1, parent);
+    dialog->setWindowTitle(QStringLiteral("PDF 내보내기"));
+    dialog->setMinimumWidth(380);
+    dialog->setStyleSheet(PROGRESS_STYLE);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    return dialog;
+}
+
 } // namespace
+
+void set_slow_export_page(int milliseconds)
+{
+    slow_page_ms() = milliseconds;
+}
 
 void set_export_progress_observer(std::function<void(QProgressDialog&)> observer)
 {
@@ -102,40 +130,41 @@ void ExportAction::export_pdf()
         return;
     const QString& path = target.path;
 
+    // A long export shows its pages counted from the start; a short one only
+    // once a page turns out slow, so that a quick export flashes no dialog.
     std::unique_ptr<QProgressDialog> progress_dialog;
-    PdfExportProgress progress;
-    if (exporter.notes() > PAGES_WITHOUT_PROGRESS) {
-        progress_dialog =
-            std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, exporter.notes(), parent);
-        progress_dialog->setWindowTitle(QStringLiteral("PDF 내보내기"));
-        progress_dialog->setMinimumWidth(380);
-        progress_dialog->setStyleSheet(PROGRESS_STYLE);
-        progress_dialog->setWindowModality(Qt::WindowModal);
-        progress_dialog->setMinimumDuration(0);
-        progress_dialog->setAutoReset(false);
-        progress_dialog->setAutoClose(false);
-        progress = [dlg = progress_dialog.get()](int done, int all) {
-            dlg->setMaximum(all);
-            dlg->setLabelText(QStringLiteral("PDF로 저장하는 중입니다... (%1 / %2쪽)").arg(done).arg(all));
-            dlg->setValue(done);
-            // Left to itself the dialog shows only from its second step on, and
-            // answers its cancel button only once shown; a page takes long
-            // enough that both are wanted from the first.
-            if (!dlg->isVisible())
-                dlg->show();
-            QCoreApplication::processEvents();
-            if (progress_observer())
-                progress_observer()(*dlg);
-            return !dlg->wasCanceled();
-        };
-    }
+    QElapsedTimer since_last_step;
+    since_last_step.start();
+    const bool many_pages = exporter.notes() > PAGES_WITHOUT_PROGRESS;
+    const PdfExportProgress progress = [&](int done, int all) {
+        const bool slow = since_last_step.elapsed() >= slow_page_ms();
+        since_last_step.restart();
+        if (!progress_dialog && !many_pages && !slow)
+            return true;
+        if (!progress_dialog)
+            progress_dialog = make_progress_dialog(parent);
+        QProgressDialog* dlg = progress_dialog.get();
+        dlg->setMaximum(all);
+        dlg->setLabelText(QStringLiteral("PDF로 저장하는 중입니다... (%1 / %2쪽)").arg(done).arg(all));
+        dlg->setValue(done);
+        // Left to itself the dialog shows only from its second step on, and
+        // answers its cancel button only once shown; a page takes long
+        // enough that both are wanted from the first.
+        if (!dlg->isVisible())
+            dlg->show();
+        QCoreApplication::processEvents();
+        if (progress_observer())
+            progress_observer()(*dlg);
+        return !dlg->wasCanceled();
+    };
 
     PdfExportResult result;
     {
-        // A short export shows no dialog; the cursor says it is busy. The
-        // progress dialog keeps the normal one for its cancel button.
+        // A short export shows no dialog unless a page is slow; the cursor
+        // says it is busy. The progress dialog keeps the normal one for its
+        // cancel button.
         std::optional<WaitCursor> wait;
-        if (!progress_dialog)
+        if (!many_pages)
             wait.emplace();
         result = exporter.write(*page_, path, progress);
     }

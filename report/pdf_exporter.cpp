@@ -93,23 +93,24 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
     int done = 0;
     bool cancelled = false;
     QString error;
+    // Notes saved meanwhile by another program are written too.
+    const auto still_wanted = [&] { return !progress || progress(done, std::max(notes_, done)); };
     try {
-        cancelled = progress && !progress(0, notes_);
-        if (!cancelled) {
-            db_.for_each_filtered_note(user_id_, period_, [&](const NoteRow& row) {
-                page.update_content(NoteData::from_row(row), user_name_);
-                if (done > 0 && !writer.newPage())
-                    throw ReportError(QStringLiteral("새 쪽을 시작할 수 없습니다."));
-                paint_page(painter, page, target, colour_text);
-                ++done;
-                // Notes saved meanwhile by another program are written too.
-                if (progress && !progress(done, std::max(notes_, done))) {
-                    cancelled = true;
-                    return false;
-                }
-                return true;
-            });
-        }
+        db_.for_each_filtered_note(user_id_, period_, [&](const NoteRow& row) {
+            page.update_content(NoteData::from_row(row), user_name_);
+            // Told before the page is painted, the caller can show progress
+            // while a slow page is still being made, from the first on.
+            if (!still_wanted()) {
+                cancelled = true;
+                return false;
+            }
+            if (done > 0 && !writer.newPage())
+                throw ReportError(QStringLiteral("새 쪽을 시작할 수 없습니다."));
+            paint_page(painter, page, target, colour_text);
+            ++done;
+            return true;
+        });
+        cancelled = cancelled || (done > 0 && !still_wanted());
     } catch (const ReportError& e) {
         error = e.message();
     } catch (const StoreError& e) {

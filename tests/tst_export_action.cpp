@@ -120,6 +120,7 @@ private slots:
     void cleanup()
     {
         set_export_progress_observer({});
+        set_slow_export_page(500);
         app.reset();
         if (!read_only_folder.isEmpty()) {
             umount2(QFile::encodeName(read_only_folder).constData(), MNT_DETACH);
@@ -394,6 +395,47 @@ private slots:
         after.sort();
         expected.sort();
         QCOMPARE(after, expected);
+    }
+
+    // A short export whose page is slow shows its progress while the first
+    // page is being made, and can be cancelled there.
+    void slowPageShowsProgressFromTheFirst_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("cancelled on the first page") << true;
+    }
+    void slowPageShowsProgressFromTheFirst()
+    {
+        QFETCH(bool, cancel);
+        prepare(QStringLiteral("민지"), {QStringLiteral("엄마")}, {QStringLiteral("2026-03-14")});
+        const QString path = dir->filePath(QStringLiteral("보고서.pdf"));
+        prompts->on_dialog = choose_period(QStringLiteral("date"));
+        prompts->save_answers.enqueue(path);
+        set_slow_export_page(0);
+        QStringList labels;
+        bool before_the_file = false;
+        set_export_progress_observer([&](QProgressDialog& dialog) {
+            QVERIFY(dialog.isVisible());
+            if (labels.isEmpty())
+                before_the_file = !QFile::exists(path);
+            labels << dialog.labelText();
+            if (cancel)
+                dialog.cancel();
+        });
+        app->export_pdf();
+        QVERIFY(app->findChild<QProgressDialog*>() == nullptr);
+        QVERIFY(before_the_file);
+        QVERIFY(labels.first().contains(QStringLiteral("0 / 1쪽")));
+        if (cancel) {
+            QCOMPARE(labels.size(), 1);
+            QVERIFY(prompts->messages.isEmpty());
+            QVERIFY(!QFile::exists(path));
+        } else {
+            QVERIFY(labels.last().contains(QStringLiteral("1 / 1쪽")));
+            QCOMPARE(prompts->messages.last().title, QStringLiteral("완료"));
+            QCOMPARE(pdf_page_count(file_bytes(path)), 1);
+        }
     }
 
     void longExportShowsProgressAndCanBeCancelled_data()

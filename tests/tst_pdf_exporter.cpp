@@ -236,7 +236,8 @@ private slots:
         QList<int> totals;
         const QString path = target();
         const PdfExportResult result = exporter(mode).write(*page, path, [&](int done, int total) {
-            if (done > 0)
+            // Before each page is painted, the page holds its note.
+            if (done < total)
                 seen << page->date_label->text();
             totals << total;
             return true;
@@ -416,6 +417,45 @@ private slots:
         }
         QVERIFY2(flat.contains(QStringLiteral("2026년 3월 14일 (토)")), qPrintable(text));
         QVERIFY2(flat.contains(QStringLiteral("관찰자: 엄마")), qPrintable(text));
+    }
+
+    // A note of megabytes: its page is told to the caller before it is
+    // painted, and shows what fits its boxes, as the short text that fills
+    // them shows.
+    void hugeTextsShowWhatFitsAndProgressComesFirst()
+    {
+        QString words;
+        for (int i = 0; words.size() < 3'000'000; ++i)
+            words += QStringLiteral("단어%1 ").arg(i);
+        const QString lines = QStringLiteral("한 줄\n").repeated(400'000);
+        QVERIFY(db->save_note(user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), words, lines,
+                              QString(2'000'000, QLatin1Char('x')), {}, {}, std::nullopt));
+        const QString path = target();
+        bool told_before_painting = false;
+        const PdfExportResult result = exporter(QStringLiteral("date")).write(*page, path, [&](int done, int) {
+            if (done == 0)
+                told_before_painting = !QFile::exists(path) && page->t_emo->text().startsWith(QStringLiteral("단어0 "));
+            return true;
+        });
+        QCOMPARE(result.status, PdfExportResult::Status::Written);
+        QVERIFY(told_before_painting);
+        QVERIFY(page->t_emo->text().size() < 20'000);
+        QVERIFY(page->t_grow->text().size() < 20'000);
+        QVERIFY(page->t_learn->text().size() < 20'000);
+        const QImage cut = page->grab().toImage();
+
+        // The same page with far more than fits, but little enough to lay out
+        // whole, looks the same.
+        const QString more_than_fits = words.left(40'000);
+        QVERIFY(db->save_note(user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), more_than_fits,
+                              lines.left(40'000), QString(40'000, QLatin1Char('x')), {}, {}, std::nullopt));
+        page->update_content(*db->load_note(user, QStringLiteral("2026-03-14")), QStringLiteral("민지"));
+        page->t_emo->setText(more_than_fits);
+        page->t_grow->setText(lines.left(40'000));
+        page->t_learn->setText(QString(40'000, QLatin1Char('x')));
+        QCOMPARE(page->grab().toImage(), cut);
+        const QString text = pdf_text(path);
+        QVERIFY2(text.contains(QStringLiteral("단어0 단어1 단어2")), qPrintable(text.left(400)));
     }
 
     // The photo goes into the file once, from its stored pixels (never the
