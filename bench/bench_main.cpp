@@ -16,7 +16,7 @@ namespace {
 QList<BenchCase> all_cases()
 {
     QList<BenchCase> cases;
-    cases << store_cases() << start_cases() << photo_cases() << export_cases();
+    cases << store_cases() << search_cases() << start_cases() << photo_cases() << export_cases() << backup_cases();
     return cases;
 }
 

@@ -83,6 +83,8 @@ QList<BenchCase> store_cases();
 QList<BenchCase> start_cases();
 QList<BenchCase> photo_cases();
 QList<BenchCase> export_cases();
+QList<BenchCase> search_cases();
+QList<BenchCase> backup_cases();
 
 // The export-memory case measures each export in a fresh process of this
 // program, started with a command that --help does not list.

@@ -1,10 +1,14 @@
 #include "dialogs/statistics_dialog.h"
 
+#include "dialogs/word_days_dialog.h"
+#include "uikit/prompts.h"
 #include "uikit/spoken_text.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -36,6 +40,62 @@ QString rank_mark(int rank)
         return QStringLiteral("%1.").arg(rank);
     }
 }
+
+// A word's row. It looks as any row until the dialog can list a word's days:
+// then a click or Enter opens them, and keyboard focus shows as a dashed frame.
+class WordRow : public QWidget
+{
+public:
+    WordRow(QString word, StatisticsDialog* owner)
+        : word_(std::move(word))
+        , owner_(owner)
+    {
+    }
+
+    void make_openable()
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (focusPolicy() != Qt::NoFocus && event->button() == Qt::LeftButton)
+            owner_->open_word_days(word_);
+        QWidget::mousePressEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+            owner_->open_word_days(word_);
+        else
+            QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        update();
+        QWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        update();
+        QWidget::focusOutEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(QStringLiteral("#FFB7B2")), 1.5, Qt::DashLine));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+
+private:
+    QString word_;
+    StatisticsDialog* owner_;
+};
 
 } // namespace
 
@@ -111,7 +171,7 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
         ++i;
         const QString style = i <= 3 ? QStringLiteral("color: #333; font-weight: bold; font-size: 14px;")
                                      : QStringLiteral("color: #555; font-size: 13px;");
-        auto* row = new QWidget;
+        auto* row = new WordRow(word, this);
         auto* row_layout = new QHBoxLayout(row);
         auto* mark = new QLabel(rank_mark(i));
         mark->setFixedWidth(30);
@@ -137,4 +197,27 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
         layout->addWidget(more);
     }
     return box;
+}
+
+void StatisticsDialog::set_word_days(std::function<QStringList(const QString& word)> days_of_word)
+{
+    days_of_word_ = std::move(days_of_word);
+    for (QGroupBox* box : findChildren<QGroupBox*>()) {
+        for (QObject* child : box->children()) {
+            if (auto* row = dynamic_cast<WordRow*>(child))
+                row->make_openable();
+        }
+    }
+}
+
+void StatisticsDialog::open_word_days(const QString& word)
+{
+    if (!days_of_word_)
+        return;
+    WordDaysDialog days(word, days_of_word_(word), this);
+    if (Prompts::current().exec_dialog(days) != QDialog::Accepted || !days.chosen_date())
+        return;
+    chosen_date_ = days.chosen_date();
+    emit date_chosen(*chosen_date_);
+    accept();
 }

@@ -4,6 +4,10 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class QGroupBox;
 
@@ -18,4 +22,20 @@ public:
                      QWidget* parent = nullptr);
 
     QGroupBox* create_stat_box(const QString& title_text, MoodCounts stats, const QString& color);
+
+    // Lets a word's row be opened (click, or Enter on it) to list the days of
+    // the period on which that word was chosen, as `days_of_word` gives them;
+    // a day picked there closes the statistics with that date chosen.
+    void set_word_days(std::function<QStringList(const QString& word)> days_of_word);
+    // The day picked from a word's list, once the dialog was accepted.
+    std::optional<QString> chosen_date() const { return chosen_date_; }
+    // Lists the days of `word`, as a click on its row does.
+    void open_word_days(const QString& word);
+
+signals:
+    void date_chosen(const QString& date);
+
+private:
+    std::function<QStringList(const QString&)> days_of_word_;
+    std::optional<QString> chosen_date_;
 };

@@ -136,6 +136,9 @@ public:
     }
 
 private:
+    // Search borrows the connection: it keeps an index of the notes in the file.
+    friend class NoteSearch;
+
     static std::unique_ptr<Database> open_diary(const QString& path);
     std::optional<qint64> add_name(const char* insert_sql, const QString& name);
     SaveResult write_note(qint64 user_id, const QString& date, const QString& observer,

@@ -1,12 +1,14 @@
 #include "store/own_schema.h"
 
+#include "store/search_schema.h"
+
 #include <algorithm>
 
 const QList<SchemaObject>& own_schema_objects()
 {
     // Add the program's own triggers and views here, each with the constant
     // it is created from (see the header for the form of the text).
-    static const QList<SchemaObject> own = {};
+    static const QList<SchemaObject> own = search_schema::triggers();
     return own;
 }
 

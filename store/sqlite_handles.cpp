@@ -243,3 +243,19 @@ void WriteTransaction::commit()
     commit->step();
     open_ = false;
 }
+
+ReadTransaction::ReadTransaction(Database& db)
+    : db_(db)
+{
+    CachedStatement begin(db_, "BEGIN");
+    begin->step();
+}
+
+ReadTransaction::~ReadTransaction()
+{
+    // Nothing was written: ending it only lets go of the file's lock.
+    if (!sqlite3_get_autocommit(db_.handle()))
+        sqlite3_exec(db_.handle(), "COMMIT", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(db_.handle()))
+        sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}

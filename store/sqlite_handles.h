@@ -124,3 +124,18 @@ private:
     Database& db_;
     bool open_ = true;
 };
+
+// A read transaction: the statements run in it share one look at the file.
+// Outside a transaction every statement takes the file's lock and reads its
+// header anew, which costs as much as a small query. Ends on destruction.
+class ReadTransaction
+{
+public:
+    explicit ReadTransaction(Database& db); // throws StoreError
+    ~ReadTransaction();
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& db_;
+};

@@ -1,8 +1,12 @@
 // A second process for the tests that need one: it either saves notes in a
 // loop, announcing each save that was acknowledged, until it is killed, or it
-// holds a write transaction on a diary until told to let go, or it opens a
-// diary the moment it is told to, as a copy of the program starting does.
+// makes the daily copy of a diary day after day (a clock of its own moving a
+// day each time) until it is killed, or it holds a write transaction on a
+// diary until told to let go, or it opens a diary the moment it is told to,
+// as a copy of the program starting does.
 #include "store/database_manager.h"
+#include "store/note_search.h"
+#include "store/diary_backup.h"
 #include "support/crash_notes.h"
 #include "support/faulty_vfs.h"
 
@@ -22,6 +26,11 @@ int save_until_killed(const QString& path, int first)
     DatabaseManager db(path);
     if (db.get_users().isEmpty())
         db.add_user(CRASH_USER);
+    // Every save then also writes the search index, which must come out of
+    // a crash in step with the notes.
+    NoteSearch search(db);
+    if (search.needs_index_build())
+        search.build_search_index();
     std::printf("ready\n");
     std::fflush(stdout);
     // Bounded, so that a parent that died cannot leave it running.
@@ -35,6 +44,30 @@ int save_until_killed(const QString& path, int first)
             return 3;
         }
         std::printf("saved %d\n", i);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int back_up_until_killed(const QString& path, int first)
+{
+    BackupSettings settings;
+    // Many small steps: more moments at which a kill finds a copy unfinished.
+    settings.copy.pages_per_step = 4;
+    DiaryBackup backup(path, settings);
+    QElapsedTimer alive;
+    alive.start();
+    for (int day = first; alive.elapsed() < 60'000; ++day) {
+        const BackupOutcome outcome = backup.make_daily_copy(QDateTime(QDate(2030, 1, 1).addDays(day), QTime(9, 30)));
+        // The copy of the day that a killed helper made without living to
+        // announce it is there already.
+        if (outcome.status == BackupStatus::NotDue)
+            continue;
+        if (outcome.status != BackupStatus::Done) {
+            std::printf("failed %d: %s\n", day, outcome.reason.toUtf8().constData());
+            return 3;
+        }
+        std::printf("made %d\n", day);
         std::fflush(stdout);
     }
     return 0;
@@ -85,10 +118,12 @@ int main(int argc, char* argv[])
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("save"))
         return save_until_killed(args[2], args[3].toInt());
+    if (args.size() == 4 && args[1] == QLatin1String("backup"))
+        return back_up_until_killed(args[2], args[3].toInt());
     if (args.size() == 3 && args[1] == QLatin1String("lock"))
         return hold_write_lock(args[2]);
     if (args.size() == 3 && args[1] == QLatin1String("open"))
         return open_when_told(args[2]);
-    std::fprintf(stderr, "usage: crash_helper save <diary> <first> | lock <diary> | open <diary>\n");
+    std::fprintf(stderr, "usage: crash_helper save <diary> <first> | backup <diary> <first day> | lock <diary> | open <diary>\n");
     return 2;
 }

@@ -33,6 +33,14 @@ skip_without() {
     fi
 }
 
+# A part of a check that needs a tool the machine lacks is left out, with a note.
+skip_part_without() {
+    if ! command -v "$1" >/dev/null; then
+        echo "NOTE: $1 is not installed; that part is not checked"
+        return 1
+    fi
+}
+
 prefix="$work/usr"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 bin="$prefix/bin"
@@ -258,6 +266,7 @@ libqt6widgets6
 libsqlite3-0
 fonts-nanum | fonts-noto-cjk
 fonts-noto-color-emoji
+qt6-translations-l10n
 EOF
     # The library versions come from the libraries the program was linked against.
     local library
@@ -266,6 +275,10 @@ EOF
     done
     # Saving uses an SQL form that older SQLite versions reject although they have every symbol.
     grep -qF "libsqlite3-0 (>= 3.24)" <<<"$depends" || fail "SQLite older than 3.24 is accepted: $depends"
+    local name
+    for name in $(grep -oE '^[a-z0-9.+-]+' <<<"$groups" | sort | uniq -d); do
+        fail "Depends names $name more than once: $depends"
+    done
 
     local listing
     listing="$(dpkg-deb -c "$deb")"
@@ -280,6 +293,69 @@ EOF
     if grep -vE ' \./(usr/?|usr/(bin|share)(/.*)?)$' <<<"$listing" | grep -q .; then
         fail "package installs outside /usr/bin and /usr/share: $listing"
     fi
+
+    check_package_contents "$deb"
+    check_lintian "$deb"
+}
+
+# Gzip without the file name and time stamp (gzip -n): byte 3 holds no flags, bytes 4-7 are zero.
+expect_reproducible_gzip() {
+    [ "$(od -An -tx1 -j3 -N5 "$1" | tr -d ' \n')" = "0000000000" ] || fail "$1 carries a name or time stamp"
+    gzip -t "$1" || fail "$1 is not a whole gzip file"
+}
+
+# What Debian asks of every package: a copyright file, a changelog, manual pages, and a
+# hardened, stripped program.
+check_package_contents() {
+    local root="$work/unpacked"
+    dpkg-deb -x "$1" "$root"
+    local doc="$root/usr/share/doc/doran-diary"
+    [ -f "$doc/copyright" ] || fail "no copyright file"
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+        fail "copyright file is not machine-readable"
+    grep -qx 'License: GPL-3+' "$doc/copyright" || fail "copyright file names no GPL-3+ licence"
+    grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+        "$root/usr/share/metainfo/$app_id.metainfo.xml" || fail "AppStream file names another licence"
+
+    expect_reproducible_gzip "$doc/changelog.gz"
+    local changelog
+    changelog="$(zcat "$doc/changelog.gz")"
+    [[ "${changelog%%$'\n'*}" == "doran-diary (1.0.0) "* ]] ||
+        fail "changelog does not start with this version: ${changelog%%$'\n'*}"
+    local page
+    for page in DoranDiary doran-diary; do
+        local man="$root/usr/share/man/man1/$page.1.gz"
+        [ -f "$man" ] || fail "no manual page for $page"
+        expect_reproducible_gzip "$man"
+        local text name_line
+        text="$(zcat "$man")"
+        name_line="$(sed -n '/^\.SH NAME/{n;s/\\-/-/g;p;q}' <<<"$text")"
+        [[ "$name_line" == "$page - "* ]] || fail "manual page of $page names '$name_line'"
+    done
+
+    local program="$root/usr/bin/DoranDiary"
+    skip_part_without readelf || return 0
+    # Read whole before matching: grep -q stopping early would fail the pipe under pipefail.
+    local dynamic segments header symbols sections
+    dynamic="$(readelf -d "$program")"
+    segments="$(readelf -l "$program")"
+    header="$(readelf -h "$program")"
+    symbols="$(readelf -s --wide "$program")"
+    sections="$(readelf -S --wide "$program")"
+    grep -qE 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "program is not bound at start (-z now)"
+    grep -q 'GNU_RELRO' <<<"$segments" || fail "program has no read-only relocations (-z relro)"
+    grep -qE 'Type: +DYN' <<<"$header" || fail "program is not position-independent"
+    grep -qE '__[a-z]+_chk@' <<<"$symbols" || fail "program calls no checked functions (fortify)"
+    if grep -qE ' \.(comment|note|symtab) ' <<<"$sections"; then
+        fail "program keeps sections a package leaves out: $(grep -oE ' \.(comment|note|symtab) ' <<<"$sections")"
+    fi
+}
+
+# Lintian, where it is installed, must find nothing worse than information.
+check_lintian() {
+    skip_part_without lintian || return 0
+    local report
+    report="$(lintian --fail-on error,warning "$1" 2>&1)" || fail "lintian: $report"
 }
 
 "check_$check"

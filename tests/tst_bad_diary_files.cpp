@@ -2,6 +2,7 @@
 // File → "Load Database": refused with SQLite's reason and left exactly as
 // they were, the previous diary still open; or, where they are sound
 // diaries after all, opened and usable.
+#include "store/note_search.h"
 #include "support/diary_window.h"
 #include "support/diaries.h"
 #include "support/fake_prompts.h"
@@ -107,6 +108,15 @@ QString make_fixture(const QString& kind, const QString& folder)
     } else if (kind == QLatin1String("view")) {
         make_diary(path);
         RawDb(path).exec("CREATE VIEW recent AS SELECT * FROM notes ORDER BY date DESC LIMIT 7");
+    } else if (kind == QLatin1String("search index") || kind == QLatin1String("search trigger of another")) {
+        make_diary(path);
+        {
+            DatabaseManager db(path);
+            NoteSearch(db).build_search_index();
+        }
+        if (kind == QLatin1String("search trigger of another"))
+            RawDb(path).exec("DROP TRIGGER note_search_after_update; CREATE TRIGGER note_search_after_update "
+                             "AFTER UPDATE ON notes BEGIN UPDATE notes SET emotion_text = '' WHERE id = new.id; END");
     } else if (kind == QLatin1String("other index")) {
         make_diary(path);
         RawDb(path).exec("CREATE INDEX by_observer ON notes(observer_name)");
@@ -223,6 +233,10 @@ private slots:
         QTest::newRow("a trigger on the users")
             << "users trigger" << not_a_diary(QStringLiteral("users 테이블에 알 수 없는 트리거가 있습니다: rename"))
             << "";
+        QTest::newRow("a trigger of another program under the name of the search index's")
+            << "search trigger of another"
+            << not_a_diary(QStringLiteral("notes 테이블에 알 수 없는 트리거가 있습니다: note_search_after_update"))
+            << "";
         QTest::newRow("a view of the notes")
             << "view" << not_a_diary(QStringLiteral("알 수 없는 뷰가 있습니다: recent")) << "";
         QTest::newRow("a folder") << "folder" << CANNOT_OPEN << "";
@@ -234,6 +248,7 @@ private slots:
         QTest::newRow("0-byte file") << "empty file" << "" << "";
         QTest::newRow("write-ahead log diary") << "wal" << "" << "기록 0";
         QTest::newRow("an index of another program") << "other index" << "" << "기록 0";
+        QTest::newRow("a diary with its search index") << "search index" << "" << "기록 0";
         QTest::newRow("UTF-16 diary") << "utf-16" << "" << "기록 0";
     }
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # One entry point for setting up, building, running and testing 도란일기.
-#   tools/doran.sh run    install what is missing, build (Release), start the program here
-#   tools/doran.sh test   install what is missing, build (Release), run the whole test suite
-#   tools/doran.sh package  install what is missing, build (Release), make the Debian package in the build folder
-# Both are safe to repeat: installed packages are left alone and the build is incremental.
+#   tools/doran.sh run      install what is missing, build the program (Release), start it here
+#   tools/doran.sh test     install what is missing, build everything (Release), run the whole test suite
+#   tools/doran.sh package  install what is missing, build everything (Release), make the Debian package in
+#                           the build folder and check it with lintian
+# All are safe to repeat: installed packages are left alone and the build is incremental. "run" builds
+# only the program, so that the first start on a new machine does not wait for the tests and benchmarks.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,10 +13,10 @@ build="${DORAN_BUILD_DIR:-$here/build}"
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev libsqlite3-dev
+  qt6-base-dev libsqlite3-dev qt6-translations-l10n
   fonts-nanum fonts-noto-cjk fonts-noto-color-emoji
   poppler-utils
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev file lintian
   zlib1g-dev
   libspng-dev libheif-dev qt6-image-formats-plugins
   e2fsprogs
@@ -36,6 +38,7 @@ install_missing() {
   fi
 }
 
+# Builds the named targets, or everything.
 build_release() {
   if [ ! -f "$build/CMakeCache.txt" ]; then
     # A compiler cache, where one is installed, makes rebuilds of other checkouts quick.
@@ -43,13 +46,15 @@ build_release() {
     if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
     cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release "${launcher[@]}"
   fi
-  cmake --build "$build" --parallel "$(nproc)"
+  local targets=()
+  if (($#)); then targets=(--target "$@"); fi
+  cmake --build "$build" --parallel "$(nproc)" "${targets[@]}"
 }
 
 case "${1:-}" in
   run)
     install_missing
-    build_release
+    build_release DoranDiary
     exec "$build/app/DoranDiary" "${@:2}"
     ;;
   test)
@@ -62,7 +67,9 @@ case "${1:-}" in
     install_missing
     build_release
     cd "$build"
+    rm -f doran-diary_*.deb
     cpack -G DEB
+    lintian --fail-on error,warning doran-diary_*.deb
     ;;
   *)
     echo "usage: $0 run|test|package" >&2

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "store/diary_backup.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+
+#include <functional>
+
+class BackupWorker;
+class DatabaseManager;
+class QWidget;
+
+// What the main window offers around safe copies of its diary, in a few
+// calls: the day's automatic copy after a save, File → "백업 만들기…" and
+// File → "백업에서 복원…". It works on whatever file the window's store has
+// open at the time of each call.
+//
+// Wiring: call after_successful_save() after each save that succeeded; show
+// `notice` once in the status bar (and `automatic_progress` quietly, if at
+// all); connect the two menu entries; on `diary_replaced` refill the form
+// from the store (it has already been reopened on the restored file).
+class BackupActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    BackupActions(QWidget* window, DatabaseManager& db, const BackupSettings& settings = {});
+    ~BackupActions() override;
+
+    // The program's clock; tests set their own.
+    void set_clock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
+    // Starts the day's automatic copy in the background, once a day: when
+    // today has no copy yet and none was tried today in this window. Never
+    // asks anything; the result comes as one `notice`.
+    void after_successful_save();
+    bool automatic_copy_running() const;
+
+    // File → "백업 만들기…": asks where (default "{diary}-백업-{날짜}.db"
+    // beside the diary), copies with progress and cancel, and says where
+    // the copy went.
+    void make_backup_on_request();
+
+    // File → "백업에서 복원…": lists the copies, or takes any diary file,
+    // confirms, restores with progress, reopens the store on the restored
+    // diary and signals `diary_replaced`. True when the diary was replaced.
+    bool restore_from_backup();
+
+signals:
+    // One line for the status bar, about the automatic copy.
+    void notice(const QString& text);
+    // Percent done of the automatic copy while it runs; -1 when it ended.
+    void automatic_progress(int percent);
+    // The diary file was replaced and the store reopened on it.
+    void diary_replaced();
+
+private:
+    void automatic_copy_ended(const BackupOutcome& outcome);
+    bool confirm_restore(const QString& chosen, const BackupEntry* entry);
+    void report_restore(const BackupOutcome& outcome);
+
+    QWidget* window_;
+    DatabaseManager& db_;
+    BackupSettings settings_;
+    std::function<QDateTime()> clock_;
+    BackupWorker* automatic_ = nullptr;
+    BackupWorker* on_request_ = nullptr;
+    // The day an automatic copy was last tried in this window: a skipped
+    // copy is said once, not after every save.
+    QDate tried_on_;
+};

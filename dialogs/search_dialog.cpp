@@ -1,0 +1,148 @@
+#include "dialogs/search_dialog.h"
+
+#include "dialogs/search_results.h"
+#include "store/store_error.h"
+#include "uikit/spoken_text.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Typing pauses this long before the list follows: a search per key would
+// only be thrown away by the next key.
+constexpr int TYPING_PAUSE_MS = 150;
+
+} // namespace
+
+SearchDialog::SearchDialog(NoteSearch& search, std::optional<qint64> selected_user,
+                           const QString& selected_user_name, QWidget* parent)
+    : QDialog(parent)
+    , selected_user_(selected_user)
+{
+    setWindowTitle(QStringLiteral("기록 찾기"));
+    setFixedSize(560, 620);
+    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(QStringLiteral("🔎 기록 찾기"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setStyleSheet(
+        QStringLiteral("color: #FF9AA2; font-size: 20px; font-weight: bold; margin-bottom: 6px;"));
+    layout->addWidget(heading);
+
+    field_ = new QLineEdit;
+    field_->setPlaceholderText(QStringLiteral("찾을 낱말 (띄어 쓰면 모두 들어간 기록)"));
+    field_->setClearButtonEnabled(true);
+    field_->setStyleSheet(QStringLiteral(
+        "QLineEdit { border: 2px solid #E0D8CC; border-radius: 10px; padding: 8px; background-color: #FFFFFF; "
+        "font-size: 14px; selection-background-color: #FFD1DC; } "
+        "QLineEdit:focus { border: 2px solid #FFB7B2; }"));
+    field_->setAccessibleName(QStringLiteral("찾을 낱말"));
+    layout->addWidget(field_);
+
+    auto* scope = new QHBoxLayout;
+    auto* group = new QButtonGroup(this);
+    const QString radio_style = QStringLiteral("QRadioButton { font-size: 14px; color: #555; padding: 5px; } "
+                                               "QRadioButton::indicator { width: 18px; height: 18px; }");
+    this_user_ = new QRadioButton(selected_user ? QStringLiteral("👤 %1의 기록").arg(selected_user_name)
+                                                : QStringLiteral("👤 선택한 사용자의 기록"));
+    all_users_ = new QRadioButton(QStringLiteral("👨‍👩‍👧 모든 사용자"));
+    for (QRadioButton* radio : {this_user_, all_users_}) {
+        radio->setStyleSheet(radio_style);
+        group->addButton(radio);
+        scope->addWidget(radio);
+    }
+    scope->addStretch();
+    this_user_->setEnabled(selected_user.has_value());
+    (selected_user ? this_user_ : all_users_)->setChecked(true);
+    layout->addLayout(scope);
+
+    status_ = new QLabel;
+    status_->setStyleSheet(QStringLiteral("color: #999; font-size: 13px; padding: 2px 4px;"));
+    layout->addWidget(status_);
+
+    model_ = new SearchResultsModel(search, this);
+    list_ = new QListView;
+    list_->setModel(model_);
+    list_->setItemDelegate(new SearchResultDelegate(list_));
+    list_->setUniformItemSizes(true);
+    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setStyleSheet(QStringLiteral("QListView { border: none; background-color: transparent; outline: 0; }"));
+    list_->setAccessibleName(QStringLiteral("찾은 기록"));
+    layout->addWidget(list_, 1);
+
+    auto* close_btn = new QPushButton(QStringLiteral("닫기"));
+    close_btn->setAutoDefault(false);
+    close_btn->setStyleSheet(QStringLiteral("background-color: #B5EAD7; color: white; border-radius: 8px; "
+                                            "padding: 10px; font-weight: bold;"));
+    connect(close_btn, &QPushButton::clicked, this, &QDialog::reject);
+    layout->addWidget(close_btn);
+
+    pause_ = new QTimer(this);
+    pause_->setSingleShot(true);
+    pause_->setInterval(TYPING_PAUSE_MS);
+    connect(pause_, &QTimer::timeout, this, &SearchDialog::run_search);
+    connect(field_, &QLineEdit::textChanged, pause_, qOverload<>(&QTimer::start));
+    connect(field_, &QLineEdit::returnPressed, this, &SearchDialog::on_enter_in_field);
+    connect(group, &QButtonGroup::buttonClicked, this, &SearchDialog::run_search);
+    connect(model_, &SearchResultsModel::page_failed, this, &SearchDialog::show_failure);
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& index) { choose(index.row()); });
+
+    name_decorated_texts(this);
+    field_->setFocus();
+}
+
+void SearchDialog::run_search()
+{
+    pause_->stop();
+    const std::optional<qint64> user = this_user_->isChecked() ? selected_user_ : std::nullopt;
+    try {
+        model_->show_query(field_->text(), user);
+    } catch (const StoreError& e) {
+        model_->show_query(QString(), std::nullopt);
+        show_failure(e.message());
+        return;
+    }
+    // Nothing typed yet is nothing to report.
+    if (NoteSearch::query_words(field_->text()).isEmpty())
+        status_->clear();
+    else if (model_->found_count() == 0)
+        status_->setText(QStringLiteral("찾는 기록이 없어요."));
+    else
+        status_->setText(QStringLiteral("%1개의 기록을 찾았어요.").arg(model_->found_count()));
+}
+
+void SearchDialog::show_failure(const QString& message)
+{
+    status_->setText(QStringLiteral("찾는 중 문제가 생겼어요: %1").arg(message));
+}
+
+// Enter in the field searches at once and moves to the first result, where
+// a second Enter opens it.
+void SearchDialog::on_enter_in_field()
+{
+    run_search();
+    if (model_->rowCount() > 0) {
+        list_->setCurrentIndex(model_->index(0));
+        list_->setFocus();
+    }
+}
+
+void SearchDialog::choose(int row)
+{
+    if (row < 0 || row >= model_->found_count())
+        return;
+    const SearchHit& hit = model_->hit(row);
+    chosen_ = Choice{hit.user_id, hit.date};
+    emit note_chosen(hit.user_id, hit.date);
+    accept();
+}

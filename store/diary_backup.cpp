@@ -1,0 +1,217 @@
+#include "store/diary_backup.h"
+
+#include "store/file_sync.h"
+#include "store/store_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QStorageInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+QString file_name_of(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+void remove_with_journal(const QString& path)
+{
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+BackupOutcome failed(const QString& reason)
+{
+    BackupOutcome outcome;
+    outcome.status = BackupStatus::Failed;
+    outcome.reason = reason;
+    return outcome;
+}
+
+QString in_words(qint64 bytes)
+{
+    return QLocale(QLocale::Korean).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+} // namespace
+
+DiaryBackup::DiaryBackup(const QString& diary_path, const BackupSettings& settings)
+    : names_(diary_path)
+    , settings_(settings)
+{
+}
+
+bool DiaryBackup::made_on(const QDate& day) const
+{
+    const QList<StoredCopy> copies = automatic_copies();
+    return std::any_of(copies.begin(), copies.end(), [&](const StoredCopy& c) { return c.taken.date() == day; });
+}
+
+QList<StoredCopy> DiaryBackup::automatic_copies() const
+{
+    QList<StoredCopy> copies;
+    const QFileInfoList files =
+        QDir(names_.folder()).entryInfoList({names_.base() + QStringLiteral("-*.db")}, QDir::Files);
+    for (const QFileInfo& file : files) {
+        if (const auto taken = names_.automatic_time(file.fileName()))
+            copies.append({file.absoluteFilePath(), *taken, file.size()});
+    }
+    std::sort(copies.begin(), copies.end(), [](const StoredCopy& a, const StoredCopy& b) { return a.taken > b.taken; });
+    return copies;
+}
+
+QList<BackupEntry> DiaryBackup::list_copies() const
+{
+    QList<BackupEntry> entries;
+    const QFileInfoList files =
+        QDir(names_.folder()).entryInfoList({names_.base() + QStringLiteral("-*.db")}, QDir::Files);
+    for (const QFileInfo& file : files) {
+        BackupEntry entry;
+        if (const auto taken = names_.automatic_time(file.fileName())) {
+            entry.taken = *taken;
+        } else if (const auto before = names_.before_restore_time(file.fileName())) {
+            entry.kind = BackupEntry::Kind::BeforeRestore;
+            entry.taken = *before;
+        } else {
+            continue;
+        }
+        entry.path = file.absoluteFilePath();
+        entry.size = file.size();
+        entry.notes = count_notes(entry.path);
+        entries << entry;
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const BackupEntry& a, const BackupEntry& b) { return a.taken > b.taken; });
+    return entries;
+}
+
+bool DiaryBackup::has_room(const QString& folder, qint64 bytes, BackupOutcome& outcome) const
+{
+    QStorageInfo storage(folder);
+    storage.refresh();
+    const qint64 needed = bytes + settings_.free_space_margin;
+    if (!storage.isValid() || storage.bytesAvailable() >= needed)
+        return true;
+    outcome.status = BackupStatus::NotEnoughSpace;
+    outcome.needed = needed;
+    outcome.available = storage.bytesAvailable();
+    outcome.reason = QStringLiteral("저장 공간이 부족합니다 (필요: %1, 남은 공간: %2)")
+                         .arg(in_words(needed), in_words(outcome.available));
+    return false;
+}
+
+std::optional<BackupOutcome> DiaryBackup::take_folder(ExclusiveLock& lock) const
+{
+    if (!QDir().mkpath(names_.folder()))
+        return failed(QStringLiteral("백업 폴더를 만들 수 없습니다: %1").arg(names_.folder()));
+    if (lock.try_lock()) {
+        remove_leftovers();
+        return std::nullopt;
+    }
+    BackupOutcome busy;
+    busy.status = BackupStatus::Busy;
+    busy.reason = QStringLiteral("다른 도란일기 창이 지금 백업을 만들고 있습니다.");
+    return busy;
+}
+
+void DiaryBackup::remove_leftovers() const
+{
+    QDir folder(names_.folder());
+    for (const QString& name : folder.entryList(names_.partial_patterns(), QDir::Files | QDir::Hidden))
+        folder.remove(name);
+    remove_with_journal(names_.restore_partial());
+}
+
+BackupOutcome DiaryBackup::write_copy(const QString& source, const QString& final_path,
+                                      const CopyProgress& progress, bool accept_damage) const
+{
+    BackupOutcome outcome;
+    const QString folder = QFileInfo(final_path).absolutePath();
+    if (!has_room(folder, QFileInfo(source).size(), outcome))
+        return outcome;
+    const QString partial = final_path + BackupNames::partial_suffix();
+    try {
+        if (copy_database(source, partial, settings_.copy, progress) == CopyEnd::Cancelled) {
+            outcome.status = BackupStatus::Cancelled;
+            return outcome;
+        }
+        bool whole = false;
+        try {
+            whole = check_copy(partial, progress);
+        } catch (const StoreError& e) {
+            if (!accept_damage || (e.code() & 0xff) != SQLITE_CORRUPT)
+                throw;
+            whole = true;
+        }
+        if (!whole) {
+            remove_with_journal(partial);
+            outcome.status = BackupStatus::Cancelled;
+            return outcome;
+        }
+    } catch (const StoreError& e) {
+        remove_with_journal(partial);
+        if ((e.code() & 0xff) == SQLITE_FULL) {
+            has_room(folder, QFileInfo(source).size(), outcome);
+            outcome.status = BackupStatus::NotEnoughSpace;
+            outcome.reason = QStringLiteral("저장 공간이 부족합니다 (%1)").arg(e.message());
+            return outcome;
+        }
+        return failed(describe_copy_error(e));
+    }
+    // A journal or log left by whatever file had this name before would be
+    // played back into the copy the next time it is opened.
+    for (const char* tail : {"-journal", "-wal", "-shm"})
+        QFile::remove(final_path + QLatin1String(tail));
+    QString error;
+    if (!sync_file(partial, &error) || !replace_file(partial, final_path, &error)) {
+        remove_with_journal(partial);
+        return failed(QStringLiteral("%1: %2").arg(file_name_of(final_path), error));
+    }
+    // The copy is under its name now; should the folder not reach the disk,
+    // a power cut takes the name back, which is as if it had not been made.
+    sync_folder(folder);
+    outcome.status = BackupStatus::Done;
+    outcome.path = final_path;
+    return outcome;
+}
+
+BackupOutcome DiaryBackup::make_daily_copy(const QDateTime& now, const CopyProgress& progress) const
+{
+    BackupOutcome outcome;
+    outcome.status = BackupStatus::NotDue;
+    if (made_on(now.date()))
+        return outcome;
+    ExclusiveLock lock(names_.lock_file());
+    if (const std::optional<BackupOutcome> not_now = take_folder(lock))
+        return *not_now;
+    // Another copy of the program may have made it while this one waited.
+    if (made_on(now.date()))
+        return outcome;
+
+    outcome = write_copy(names_.diary(), names_.automatic(now), progress);
+    if (outcome.status != BackupStatus::Done)
+        return outcome;
+    const QList<StoredCopy> doomed =
+        copies_to_delete(automatic_copies(), now.date(), QFileInfo(names_.diary()).size(), settings_.retention);
+    for (const StoredCopy& old : doomed) {
+        if (QFile::remove(old.path))
+            outcome.deleted << old.path;
+    }
+    if (!doomed.isEmpty())
+        sync_folder(names_.folder());
+    return outcome;
+}
+
+BackupOutcome DiaryBackup::make_copy_to(const QString& target, const CopyProgress& progress) const
+{
+    const QString path = QFileInfo(target).absoluteFilePath();
+    if (same_file(path, names_.diary()))
+        return failed(QStringLiteral("지금 쓰고 있는 일기 파일에는 백업을 쓸 수 없습니다"));
+    return write_copy(names_.diary(), path, progress);
+}

@@ -1,0 +1,388 @@
+#include "store/note_search.h"
+
+#include "store/database_manager.h"
+#include "store/moods.h"
+#include "store/period.h"
+#include "store/search_excerpt.h"
+#include "store/search_schema.h"
+#include "store/sqlite_handles.h"
+
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The full-text index matches pieces of three letters; shorter words are
+// looked up among the pieces that begin with them.
+constexpr int PIECE = 3;
+// Notes indexed between two progress reports while building.
+constexpr int BUILD_BATCH = 400;
+
+// The pieces of the index, listed with the notes they occur in. Temporary:
+// it belongs to this connection, and the file never holds it.
+const char* const CREATE_TERMS =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.note_search_terms USING fts5vocab(main, note_search, instance)";
+
+int letters(const QString& word)
+{
+    return int(word.toUcs4().size());
+}
+
+// A word as an FTS5 string: quoted, so that quotes, stars, minus signs,
+// NEAR, AND, OR and parentheses typed by the user are only letters.
+QString fts_string(const QString& word)
+{
+    QString quoted = word;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString like_pattern(const QString& word)
+{
+    QString escaped;
+    for (const QChar c : word) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// What the index holds is folded to lower case; the pieces that begin with a
+// short word are those between the word and the word followed by the
+// highest letters there are.
+QPair<QString, QString> piece_range(const QString& word)
+{
+    const QString low = word.toLower();
+    static const QString highest = QString::fromUcs4(U"\U0010FFFF\U0010FFFF");
+    return {low, low + highest};
+}
+
+bool index_is_complete(Database& db)
+{
+    QStringList tables;
+    QList<SchemaObject> triggers;
+    QString table_sql;
+    {
+        CachedStatement list(db, "SELECT type, name, sql FROM sqlite_master WHERE name LIKE 'note\\_search%' ESCAPE '\\'");
+        while (list->step()) {
+            const QString type = list->text(0);
+            if (type == QLatin1String("table"))
+                tables << list->text(1);
+            else if (type == QLatin1String("trigger"))
+                triggers.append({type, list->text(1), QString(), list->text(2)});
+            if (list->text(1) == QLatin1String(search_schema::TABLE))
+                table_sql = list->text(2);
+        }
+    }
+    if (table_sql != QString::fromLatin1(search_schema::create_table_sql()))
+        return false;
+    for (const QByteArray& shadow : search_schema::shadow_tables()) {
+        if (!tables.contains(QString::fromLatin1(shadow)))
+            return false;
+    }
+    for (const SchemaObject& own : search_schema::triggers()) {
+        const bool present = std::any_of(triggers.begin(), triggers.end(), [&](const SchemaObject& t) {
+            return t.name == own.name && t.sql == own.sql;
+        });
+        if (!present)
+            return false;
+    }
+    return true;
+}
+
+// The index is in step when it holds as many notes as the table, up to the
+// same last one, and its own records can be read. Triggers keep it so; this
+// catches a file written while they were missing or switched off, and an
+// index whose tables another tool emptied or damaged.
+bool index_is_in_step(Database& db)
+{
+    CachedStatement counts(db, "SELECT (SELECT count(*) FROM notes), (SELECT max(rowid) FROM notes), "
+                               "(SELECT count(*) FROM note_search_docsize), "
+                               "(SELECT max(id) FROM note_search_docsize)");
+    counts->step();
+    if (counts->value(0) != counts->value(2) || counts->value(1) != counts->value(3))
+        return false;
+    CachedStatement probe(db, "SELECT rowid FROM note_search WHERE note_search MATCH '\"도란일기\"' LIMIT 1");
+    probe->step();
+    return true;
+}
+
+bool index_is_usable(Database& db)
+{
+    try {
+        return index_is_complete(db) && index_is_in_step(db);
+    } catch (const StoreError&) {
+        return false;
+    }
+}
+
+// FTS5 must read its own records to drop its table, and refuses when they
+// are damaged. Its tables are put back as those of a new, empty index (made
+// by FTS5 itself, in memory), which it can read.
+void reset_to_blank(Database& db)
+{
+    db.exec("DROP TABLE IF EXISTS temp.note_search_blank");
+    db.exec(search_schema::create_table_sql("temp.note_search_blank").constData());
+    for (const QByteArray& shadow : search_schema::shadow_tables()) {
+        const QByteArray blank = QByteArray(shadow).replace("note_search_", "note_search_blank_");
+        QByteArray create;
+        {
+            Statement sql(db, "SELECT sql FROM temp.sqlite_master WHERE name = ?");
+            sql.bind(1, QString::fromLatin1(blank));
+            if (!sql.step())
+                continue;
+            create = sql.text(0).toUtf8().replace(blank, shadow);
+        }
+        db.exec(QByteArray("DROP TABLE IF EXISTS main." + shadow).constData());
+        db.exec(create.constData());
+        db.exec(QByteArray("INSERT INTO main." + shadow + " SELECT * FROM temp." + blank).constData());
+    }
+    db.exec("DROP TABLE temp.note_search_blank");
+}
+
+void drop_index(Database& db)
+{
+    db.exec("DROP TABLE IF EXISTS temp.note_search_terms");
+    for (const SchemaObject& trigger : search_schema::triggers())
+        db.exec(QByteArray("DROP TRIGGER IF EXISTS " + trigger.name.toLatin1()).constData());
+    try {
+        db.exec("DROP TABLE IF EXISTS note_search");
+    } catch (const StoreError&) {
+        reset_to_blank(db);
+        db.exec("DROP TABLE IF EXISTS note_search");
+    }
+    // Left behind when another tool removed the table's own entry.
+    for (const QByteArray& shadow : search_schema::shadow_tables())
+        db.exec(QByteArray("DROP TABLE IF EXISTS " + shadow).constData());
+}
+
+void fill_index(Database& db, const std::function<void(int, int)>& progress)
+{
+    int total = 0;
+    {
+        Statement count(db, "SELECT count(*) FROM notes");
+        count.step();
+        total = count.value(0).toInt();
+    }
+    if (progress)
+        progress(0, total);
+    const QByteArray insert = QByteArray("INSERT INTO note_search (rowid, ") + search_schema::COLUMNS
+                              + ") SELECT rowid, " + search_schema::indexed_values("notes")
+                              + " FROM notes WHERE rowid > ? AND rowid <= ?";
+    Statement fill(db, insert.constData());
+    Statement batch_end(db, "SELECT max(rowid), count(*) FROM (SELECT rowid FROM notes WHERE rowid > ? "
+                            "ORDER BY rowid LIMIT ?)");
+    qint64 last = std::numeric_limits<qint64>::min();
+    int done = 0;
+    for (;;) {
+        batch_end.bind(1, last);
+        batch_end.bind(2, qint64(BUILD_BATCH));
+        batch_end.step();
+        const int in_batch = batch_end.value(1).toInt();
+        const qint64 end = batch_end.value(0).toLongLong();
+        batch_end.reset();
+        if (in_batch == 0)
+            break;
+        fill.bind(1, last);
+        fill.bind(2, end);
+        fill.step();
+        fill.reset();
+        last = end;
+        done += in_batch;
+        if (progress)
+            progress(std::min(done, total), total);
+    }
+}
+
+} // namespace
+
+NoteSearch::NoteSearch(DatabaseManager& store)
+    : store_(store)
+{
+}
+
+QStringList NoteSearch::query_words(const QString& query)
+{
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    return query.split(spaces, Qt::SkipEmptyParts);
+}
+
+bool NoteSearch::needs_index_build()
+{
+    return !store_.conn->read_only() && !index_in_use();
+}
+
+bool NoteSearch::index_in_use()
+{
+    Database& db = *store_.conn;
+    // Writes through this connection keep the index in step by its triggers;
+    // only a commit by another connection, or another diary, calls for a
+    // new look.
+    CachedStatement version(db, "PRAGMA data_version");
+    version->step();
+    const qint64 seen = version->value(0).toLongLong();
+    if (&db != checked_conn_ || seen != checked_version_) {
+        usable_ = index_is_usable(db);
+        checked_conn_ = &db;
+        checked_version_ = seen;
+    }
+    return usable_;
+}
+
+void NoteSearch::build_search_index(const std::function<void(int done, int total)>& progress)
+{
+    Database& db = *store_.conn;
+    WriteTransaction txn(db);
+    // Two copies of the program opening an old diary together both find it
+    // without an index; the second to get here finds the first's.
+    if (index_is_usable(db)) {
+        txn.commit();
+        return;
+    }
+    drop_index(db);
+    db.exec(search_schema::create_table_sql().constData());
+    for (const SchemaObject& trigger : search_schema::triggers())
+        db.exec(trigger.sql.toLatin1().constData());
+    fill_index(db, progress);
+    txn.commit();
+    checked_conn_ = nullptr;
+}
+
+QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> user_id)
+{
+    const QStringList words = query_words(query);
+    if (words.isEmpty())
+        return {};
+    Database& db = *store_.conn;
+    ReadTransaction read(db);
+    const bool indexed = index_in_use();
+
+    // The notes found are read from the index on (user_id, date), which
+    // holds their rowids: a few dozen pages for a decade of notes. Looking
+    // each one up by its rowid (the "+" keeps SQLite from it) would read
+    // a page of the notes table per note, spread over a file full of photos.
+    QByteArray sql = "SELECT n.rowid, n.user_id, n.date FROM notes AS n WHERE 1";
+    QStringList params;
+    if (indexed) {
+        QStringList long_words;
+        for (const QString& word : words) {
+            if (letters(word) >= PIECE) {
+                long_words << fts_string(word);
+                continue;
+            }
+            const auto [from, to] = piece_range(word);
+            sql += " AND +n.rowid IN (SELECT doc FROM temp.note_search_terms WHERE term >= ? AND term <= ?)";
+            params << from << to;
+        }
+        if (!long_words.isEmpty()) {
+            sql += " AND +n.rowid IN (SELECT rowid FROM note_search WHERE note_search MATCH ?)";
+            params << long_words.join(QLatin1Char(' '));
+        }
+        if (long_words.size() < words.size())
+            db.exec(CREATE_TERMS);
+    } else {
+        for (const QString& word : words) {
+            sql += " AND (ifnull(n.observer_name, '') || char(10) || ifnull(n.emotion_text, '') || char(10) || "
+                   "ifnull(n.growth_text, '') || char(10) || ifnull(n.learning_text, '') || char(10) || "
+                   "ifnull(n.mood_low, '') || char(10) || ifnull(n.mood_high, '')) LIKE ? ESCAPE '\\'";
+            params << like_pattern(word);
+        }
+    }
+    if (user_id)
+        sql += " AND n.user_id = ?";
+    sql += " ORDER BY n.date DESC, n.user_id";
+
+    try {
+        CachedStatement select(db, sql.constData());
+        int i = 1;
+        for (const QString& param : std::as_const(params))
+            select->bind(i++, param);
+        if (user_id)
+            select->bind(i, *user_id);
+        QList<SearchHit> hits;
+        while (select->step())
+            hits.append({select->value(0).toLongLong(), select->value(1).toLongLong(), select->text(2)});
+        return hits;
+    } catch (const StoreError&) {
+        // The next search looks at the index afresh: it may have been
+        // damaged since, or this may be another diary than the one looked at.
+        checked_conn_ = nullptr;
+        throw;
+    }
+}
+
+QList<SearchResult> NoteSearch::describe(const QString& query, const QList<SearchHit>& hits)
+{
+    const QStringList words = query_words(query);
+    QList<SearchResult> results;
+    results.reserve(hits.size());
+    CachedStatement select(*store_.conn,
+                           "SELECT n.user_id, u.name, n.date, n.observer_name, n.emotion_text, n.growth_text, "
+                           "n.learning_text, n.mood_low, n.mood_high FROM notes AS n "
+                           "LEFT JOIN users AS u ON u.id = n.user_id WHERE n.rowid = ?");
+    for (const SearchHit& hit : hits) {
+        select->bind(1, hit.note_id);
+        SearchResult result;
+        if (select->step()) {
+            result.user_id = select->value(0).toLongLong();
+            result.user_name = select->text(1);
+            result.date = select->text(2);
+            result.observer = select->text(3);
+            const QStringList texts = {select->text(4), select->text(5), select->text(6),
+                                       searchable_moods(select->text(7), select->text(8))};
+            // The first text with a match; a note found by its observer alone
+            // shows the beginning of its first text that has any.
+            auto shown = std::find_if(texts.begin(), texts.end(),
+                                      [&](const QString& t) { return !occurrences(t, words).isEmpty(); });
+            if (shown == texts.end())
+                shown = std::find_if(texts.begin(), texts.end(), [](const QString& t) { return !t.isEmpty(); });
+            if (shown != texts.end())
+                excerpt_around(*shown, words, result);
+        } else {
+            result.user_id = hit.user_id;
+            result.date = hit.date;
+        }
+        select->reset();
+        results.append(result);
+    }
+    return results;
+}
+
+QStringList NoteSearch::earlier_years_same_day(qint64 user_id, const QString& date)
+{
+    QStringList dates;
+    if (date.size() < 6)
+        return dates;
+    CachedStatement select(*store_.conn, "SELECT date FROM notes WHERE user_id = ? AND date < ? "
+                                         "AND substr(date, -6) = ? ORDER BY date DESC");
+    select->bind(1, user_id);
+    select->bind(2, date);
+    select->bind(3, date.right(6));
+    while (select->step())
+        dates << select->text(0);
+    return dates;
+}
+
+QStringList NoteSearch::dates_with_mood_word(qint64 user_id, const Period& period, const QString& word)
+{
+    const PeriodRange range = period.range();
+    const QByteArray sql =
+        (QStringLiteral("SELECT date, mood_low, mood_high FROM notes WHERE user_id = ?") + range.clause
+         + QStringLiteral(" ORDER BY date"))
+            .toUtf8();
+    CachedStatement select(*store_.conn, sql.constData());
+    select->bind(1, user_id);
+    for (int i = 0; i < range.params.size(); ++i)
+        select->bind(i + 2, range.params.at(i));
+    QStringList dates;
+    while (select->step()) {
+        if (split_moods(select->text(1)).contains(word) || split_moods(select->text(2)).contains(word))
+            dates << select->text(0);
+    }
+    return dates;
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "store/period.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class DatabaseManager;
+
+// One note found by a search, as cheap as it can be had: enough to order
+// the list and to open the note.
+struct SearchHit
+{
+    qint64 note_id = 0;
+    qint64 user_id = 0;
+    QString date;
+};
+
+// A matched stretch of an excerpt, in QString positions.
+struct MatchRange
+{
+    int start = 0;
+    int length = 0;
+};
+
+// A hit as the result list shows it. The excerpt is plain text: the matches
+// are given as ranges, never as markup, so nothing in a note is interpreted.
+struct SearchResult
+{
+    qint64 user_id = 0;
+    QString user_name;
+    QString date;
+    QString observer;
+    QString excerpt;
+    QList<MatchRange> marks;
+};
+
+// Search over the diary's notes (the three texts, the observer's name and the
+// mood words), and the other ways back to a day: the same day in earlier
+// years, and the days on which a mood word was chosen.
+//
+// Search uses a full-text index kept in the diary file, next to the notes, and
+// kept in step with them by triggers, so that every program that saves into
+// the file (older versions included) keeps it right in the same transaction.
+// A diary without a usable index (not built yet, out of step, or opened
+// read-only) is searched by scanning the texts instead: slower, never wrong.
+//
+// Borrows the store's connection for each call, so one made before a switch
+// of diary files works on the new file; it remembers only whether the index
+// of the file was found usable, until another connection writes to it.
+class NoteSearch
+{
+public:
+    explicit NoteSearch(DatabaseManager& store);
+
+    // True when the diary can be written and its index is missing, damaged or
+    // out of step with the notes. Cheap enough to ask at every opening.
+    bool needs_index_build();
+    // Builds the index from the notes in one transaction (replacing whatever
+    // index was there) and installs the triggers that keep it in step.
+    // `progress(done, total)` is called every few hundred notes. Does nothing
+    // when the index is usable by then. Throws StoreError; on failure the
+    // file is left as it was.
+    void build_search_index(const std::function<void(int done, int total)>& progress = {});
+    // Whether searches of this diary go through the index.
+    bool index_in_use();
+
+    // The notes that contain every whitespace-separated word of `query` as a
+    // substring (letter case aside), newest first; of one user, or of all
+    // users when none is given. Characters that a search syntax would treat
+    // specially are plain text. A query without words finds nothing.
+    QList<SearchHit> find(const QString& query, std::optional<qint64> user_id = std::nullopt);
+    // What the result list shows for these hits of `query`, in the same order.
+    QList<SearchResult> describe(const QString& query, const QList<SearchHit>& hits);
+
+    // The user's note dates on the same month and day as `date` in earlier
+    // years, the nearest first.
+    QStringList earlier_years_same_day(qint64 user_id, const QString& date);
+    // The dates in a period on which the user chose `word`, in date order;
+    // words are compared as stored.
+    QStringList dates_with_mood_word(qint64 user_id, const Period& period, const QString& word);
+    QStringList dates_with_mood_word(qint64 user_id, const QString& mode, int year, int month,
+                                     const QString& specific_date, const QString& word)
+    {
+        return dates_with_mood_word(user_id, Period::from_parts(mode, year, month, specific_date), word);
+    }
+
+    // The words of a query as they are matched: split at whitespace.
+    static QStringList query_words(const QString& query);
+
+private:
+    DatabaseManager& store_;
+    const void* checked_conn_ = nullptr;
+    qint64 checked_version_ = -1;
+    bool usable_ = false;
+};
