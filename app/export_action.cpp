@@ -115,7 +115,7 @@ void ExportAction::export_pdf()
     if (exporter.notes() == 0)
         return no_notes();
 
-    const QString chosen = Prompts::current().save_file_name(
+    const QString chosen = Prompts::current().save_file_name_unasked(
         parent, QStringLiteral("PDF 저장"),
         fitting_file_name(period.file_name(user_name, ctx_.names.current_observer())), QStringLiteral("PDF (*.pdf)"));
     if (chosen.isEmpty())

@@ -71,6 +71,12 @@ QString Prompts::open_file_name(QWidget* parent, const QString& title, const QSt
 QString Prompts::save_file_name(QWidget* parent, const QString& title, const QString& dir,
                                 const QString& filter)
 {
+    return QFileDialog::getSaveFileName(parent, title, dir, filter);
+}
+
+QString Prompts::save_file_name_unasked(QWidget* parent, const QString& title, const QString& dir,
+                                        const QString& filter)
+{
     return QFileDialog::getSaveFileName(parent, title, dir, filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 

@@ -34,10 +34,12 @@ public:
     // The empty text when nothing was chosen.
     virtual QString open_file_name(QWidget* parent, const QString& title, const QString& dir,
                                    const QString& filter);
-    // Asks nothing about an existing file: the caller decides what may be
-    // replaced and asks in its own words.
     virtual QString save_file_name(QWidget* parent, const QString& title, const QString& dir,
                                    const QString& filter);
+    // The same dialog without its own question about an existing file: the
+    // caller checks what may be replaced and asks in its own words.
+    virtual QString save_file_name_unasked(QWidget* parent, const QString& title, const QString& dir,
+                                           const QString& filter);
     // Runs the dialog modally and returns its result code (QDialog::Accepted...).
     virtual int exec_dialog(QDialog& dialog);
     // Runs the menu at a global position; the chosen action or null.
