@@ -6,11 +6,13 @@
 #include "app/last_folders.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
+#include "report/pdf_target.h"
 #include "store/database_manager.h"
 #include "uikit/prompts.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 
 #include <memory>
@@ -21,6 +23,9 @@ namespace {
 // Up to this many pages the export is over in a moment; beyond it the user
 // sees the pages counted and may cancel.
 constexpr int PAGES_WITHOUT_PROGRESS = 5;
+// A page that takes longer than this, between two steps, shows the progress
+// dialog even in a short export; events are answered from then on.
+constexpr int SLOW_PAGE_MS = 500;
 
 // The cream and pastels of the other dialogs; the bar fills in the pink of
 // the save button.
@@ -46,7 +51,31 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+int& slow_page_ms()
+{
+    static int ms = SLOW_PAGE_MS;
+    return ms;
+}
+
+std::unique_ptr<QProgressDialog> make_progress_dialog(QWidget* parent)
+{
+    auto dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, 1, parent);
+    dialog->setWindowTitle(QStringLiteral("PDF 내보내기"));
+    dialog->setMinimumWidth(380);
+    dialog->setStyleSheet(PROGRESS_STYLE);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    return dialog;
+}
+
 } // namespace
+
+void set_slow_export_page(int milliseconds)
+{
+    slow_page_ms() = milliseconds;
+}
 
 void set_export_progress_observer(std::function<void(QProgressDialog&)> observer)
 {
@@ -87,48 +116,59 @@ void ExportAction::export_pdf()
     if (exporter.notes() == 0)
         return no_notes();
 
-    const QString path = Prompts::current().save_file_name(
+    const QString chosen = Prompts::current().save_file_name_unasked(
         parent, QStringLiteral("PDF 저장"),
-        QDir(start_folder(FileKind::Pdf)).filePath(period.file_name(user_name, ctx_.names.current_observer())),
+        QDir(start_folder(FileKind::Pdf))
+            .filePath(fitting_file_name(period.file_name(user_name, ctx_.names.current_observer()))),
         QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty())
+    if (chosen.isEmpty())
         return;
-    remember_folder(FileKind::Pdf, path);
+    remember_folder(FileKind::Pdf, chosen);
+    const PdfTarget target = check_pdf_target(chosen, ctx_.db.path());
+    if (target.verdict == PdfTarget::Verdict::Refused)
+        return failed(target.reason);
+    if (target.verdict == PdfTarget::Verdict::AskToReplace
+        && Prompts::current().choose(parent, QStringLiteral("알림"), replace_question(target.path),
+                                     {QStringLiteral("바꾸기"), QStringLiteral("취소")})
+               != 0)
+        return;
+    const QString& path = target.path;
 
+    // A long export shows its pages counted from the start; a short one only
+    // once a page turns out slow, so that a quick export flashes no dialog.
     std::unique_ptr<QProgressDialog> progress_dialog;
-    PdfExportProgress progress;
-    if (exporter.notes() > PAGES_WITHOUT_PROGRESS) {
-        progress_dialog =
-            std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, exporter.notes(), parent);
-        progress_dialog->setWindowTitle(QStringLiteral("PDF 내보내기"));
-        progress_dialog->setMinimumWidth(380);
-        progress_dialog->setStyleSheet(PROGRESS_STYLE);
-        progress_dialog->setWindowModality(Qt::WindowModal);
-        progress_dialog->setMinimumDuration(0);
-        progress_dialog->setAutoReset(false);
-        progress_dialog->setAutoClose(false);
-        progress = [dlg = progress_dialog.get()](int done, int all) {
-            dlg->setMaximum(all);
-            dlg->setLabelText(QStringLiteral("PDF로 저장하는 중입니다... (%1 / %2쪽)").arg(done).arg(all));
-            dlg->setValue(done);
-            // Left to itself the dialog shows only from its second step on, and
-            // answers its cancel button only once shown; a page takes long
-            // enough that both are wanted from the first.
-            if (!dlg->isVisible())
-                dlg->show();
-            QCoreApplication::processEvents();
-            if (progress_observer())
-                progress_observer()(*dlg);
-            return !dlg->wasCanceled();
-        };
-    }
+    QElapsedTimer since_last_step;
+    since_last_step.start();
+    const bool many_pages = exporter.notes() > PAGES_WITHOUT_PROGRESS;
+    const PdfExportProgress progress = [&](int done, int all) {
+        const bool slow = since_last_step.elapsed() >= slow_page_ms();
+        since_last_step.restart();
+        if (!progress_dialog && !many_pages && !slow)
+            return true;
+        if (!progress_dialog)
+            progress_dialog = make_progress_dialog(parent);
+        QProgressDialog* dlg = progress_dialog.get();
+        dlg->setMaximum(all);
+        dlg->setLabelText(QStringLiteral("PDF로 저장하는 중입니다... (%1 / %2쪽)").arg(done).arg(all));
+        dlg->setValue(done);
+        // Left to itself the dialog shows only from its second step on, and
+        // answers its cancel button only once shown; a page takes long
+        // enough that both are wanted from the first.
+        if (!dlg->isVisible())
+            dlg->show();
+        QCoreApplication::processEvents();
+        if (progress_observer())
+            progress_observer()(*dlg);
+        return !dlg->wasCanceled();
+    };
 
     PdfExportResult result;
     {
-        // A short export shows no dialog; the cursor says it is busy. The
-        // progress dialog keeps the normal one for its cancel button.
+        // A short export shows no dialog unless a page is slow; the cursor
+        // says it is busy. The progress dialog keeps the normal one for its
+        // cancel button.
         std::optional<WaitCursor> wait;
-        if (!progress_dialog)
+        if (!many_pages)
             wait.emplace();
         if (!page_)
             page_ = std::make_unique<PDFReportWidget>();

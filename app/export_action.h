@@ -34,3 +34,6 @@ private:
 // A long export shows a progress dialog. The observer, when set, sees that
 // dialog after every step, while it is up; tests cancel through it.
 void set_export_progress_observer(std::function<void(QProgressDialog&)> observer);
+// How long a page may take before a short export shows its progress; tests
+// make every page slow.
+void set_slow_export_page(int milliseconds);

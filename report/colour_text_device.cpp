@@ -173,7 +173,8 @@ public:
         if (may_be_colour_text(item.text()) && !draw_as_picture(p, item))
             return;
         prepare();
-        out_.drawTextItem(p, item);
+        if (!memory_.text_.draw(out_, p, item, paintDevice()))
+            out_.drawTextItem(p, item);
     }
 
 private:

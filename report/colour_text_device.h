@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/searchable_text.h"
+
 #include <QCache>
 #include <QPaintDevice>
 #include <QSize>
@@ -12,7 +14,8 @@ class QPainter;
 // Runs of text already examined for colour, and their pictures, kept for the
 // pages of one document. A picture drawn again is stored in the file once,
 // so an emoji in the same place on every page costs its bytes only once; the
-// least recently used are let go.
+// least recently used are let go. Also what is known about the fonts whose
+// spaces need drawing apart to read as spaces.
 class ColourTextMemory
 {
 public:
@@ -26,6 +29,7 @@ public:
 private:
     friend class ColourTextDevice;
     QCache<QString, Outcome> outcomes_;
+    SearchableText text_;
 };
 
 // A paint device that hands everything painted on it to a painter on the PDF,

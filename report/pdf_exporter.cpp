@@ -2,6 +2,7 @@
 
 #include "report/colour_text_device.h"
 #include "report/pdf_report_widget.h"
+#include "report/pdf_target.h"
 #include "store/database_manager.h"
 #include "uikit/app_info.h"
 
@@ -73,9 +74,7 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        return failed(QStringLiteral("'%1' 파일을 만들 수 없습니다. 폴더가 있는지, 그 폴더에 쓸 수 있는지 "
-                                     "확인해주세요. (%2)")
-                          .arg(path, file.errorString()));
+        return failed(write_failure_reason(path, file.errorString()));
     }
 
     QPdfWriter writer(&file);
@@ -94,23 +93,24 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
     int done = 0;
     bool cancelled = false;
     QString error;
+    // Notes saved meanwhile by another program are written too.
+    const auto still_wanted = [&] { return !progress || progress(done, std::max(notes_, done)); };
     try {
-        cancelled = progress && !progress(0, notes_);
-        if (!cancelled) {
-            db_.for_each_filtered_note(user_id_, period_, [&](const NoteRow& row) {
-                page.update_content(NoteData::from_row(row), user_name_);
-                if (done > 0 && !writer.newPage())
-                    throw ReportError(QStringLiteral("새 쪽을 시작할 수 없습니다."));
-                paint_page(painter, page, target, colour_text);
-                ++done;
-                // Notes saved meanwhile by another program are written too.
-                if (progress && !progress(done, std::max(notes_, done))) {
-                    cancelled = true;
-                    return false;
-                }
-                return true;
-            });
-        }
+        db_.for_each_filtered_note(user_id_, period_, [&](const NoteRow& row) {
+            page.update_content(NoteData::from_row(row), user_name_);
+            // Told before the page is painted, the caller can show progress
+            // while a slow page is still being made, from the first on.
+            if (!still_wanted()) {
+                cancelled = true;
+                return false;
+            }
+            if (done > 0 && !writer.newPage())
+                throw ReportError(QStringLiteral("새 쪽을 시작할 수 없습니다."));
+            paint_page(painter, page, target, colour_text);
+            ++done;
+            return true;
+        });
+        cancelled = cancelled || (done > 0 && !still_wanted());
     } catch (const ReportError& e) {
         error = e.message();
     } catch (const StoreError& e) {
@@ -131,11 +131,12 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
     if (done == 0)
         return {PdfExportResult::Status::NoNotes, 0, {}};
     if (!file.commit()) {
+        // The folder may have gone or turned read-only while the pages were
+        // written; only when nothing of that kind shows is the disk to blame.
         const QString reason = file.error() == QFileDevice::NoError ? QString()
                                                                     : QStringLiteral(" (%1)").arg(file.errorString());
-        return failed(QStringLiteral("'%1' 파일을 끝까지 쓰지 못했습니다. 디스크에 빈 공간이 있는지 "
-                                     "확인해주세요.%2")
-                          .arg(path, reason));
+        return failed(write_failure_reason(
+            path, QStringLiteral("끝까지 쓰지 못했습니다. 디스크에 빈 공간이 있는지 확인해주세요.%1").arg(reason)));
     }
     return {PdfExportResult::Status::Written, done, {}};
 }

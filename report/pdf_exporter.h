@@ -20,8 +20,9 @@ struct PdfExportResult
     QString error;         // for the user, when the export failed
 };
 
-// Called before the first page and after every page with the pages done and
-// the pages expected in all; returning false cancels the export.
+// Called before each page is painted, once its note is on the page, and after
+// the last page, with the pages done and the pages expected in all; returning
+// false cancels the export.
 using PdfExportProgress = std::function<bool(int done, int total)>;
 
 // One user's notes of one period as an A4 PDF at 300 dpi, one page per note

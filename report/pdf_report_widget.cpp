@@ -6,6 +6,7 @@
 #include "uikit/mood_grid.h"
 
 #include <QDate>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,6 +14,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -39,6 +42,35 @@ public:
     using QLabel::QLabel;
     bool hasHeightForWidth() const override { return false; }
 };
+
+// The start of `text` that is all a box of `box` pixels in `font` can show.
+// A box shows at most one paragraph per line, and no line holds more
+// characters than it is pixels wide, so a note of megabytes is cut to a few
+// thousand characters, well past the last one that shows: the page looks the
+// same, and is not laid out for seconds to show a few hundred of them.
+QString visible_part(const QString& text, const QSize& box, const QFont& font)
+{
+    const qsizetype lines = qsizetype(box.height() / std::max(1.0, QFontMetricsF(font).lineSpacing())) + 2;
+    qsizetype cut = std::min(text.size(), lines * std::max(1, box.width()));
+    qsizetype paragraph_end = -1;
+    for (qsizetype i = 0; i < lines; ++i) {
+        paragraph_end = text.indexOf(QLatin1Char('\n'), paragraph_end + 1);
+        if (paragraph_end < 0)
+            break;
+    }
+    if (paragraph_end >= 0)
+        cut = std::min(cut, paragraph_end);
+    // Never half of a character that takes two UTF-16 units.
+    if (cut > 0 && cut < text.size() && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return cut == text.size() ? text : text.left(cut);
+}
+
+// Sets what of `text` shows in `label`, as it stands laid out on the page.
+void show_text(QLabel* label, const QString& text, const QSize& box)
+{
+    label->setText(visible_part(text, box, label->font()));
+}
 
 QGroupBox* make_text_group(const QString& title, const QString& text_colour,
                            const QString& border_colour, QLabel*& label)
@@ -196,13 +228,17 @@ void PDFReportWidget::update_content(const NoteData& note_data, const QString& u
                             .arg(date.month())
                             .arg(date.day())
                             .arg(WEEKDAYS.at(date.dayOfWeek() - 1)));
+    // The boxes keep their size whatever they hold; they and the fonts are
+    // final once the page is polished and laid out.
+    ensurePolished();
+    layout()->activate();
     const QString observer = note_data.observer.isEmpty() ? QStringLiteral("미지정") : note_data.observer;
-    obs_label->setText(QStringLiteral("관찰자: %1").arg(observer));
-    user_label->setText(QStringLiteral("사용자: %1").arg(user_name));
+    show_text(obs_label, QStringLiteral("관찰자: %1").arg(observer), size());
+    show_text(user_label, QStringLiteral("사용자: %1").arg(user_name), size());
 
-    t_emo->setText(note_data.emotion);
-    t_grow->setText(note_data.growth);
-    t_learn->setText(note_data.learning);
+    show_text(t_emo, note_data.emotion, t_emo->size());
+    show_text(t_grow, note_data.growth, t_grow->size());
+    show_text(t_learn, note_data.learning, t_learn->size());
 
     t_photo->show_photo(note_data.photo_data);
 

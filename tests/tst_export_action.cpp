@@ -3,6 +3,7 @@
 #include "dialogs/period_selection_dialog.h"
 #include "support/fake_prompts.h"
 #include "support/files.h"
+#include "support/mounts.h"
 #include "support/pdf_files.h"
 #include "support/raw_db.h"
 #include "support/widgets.h"
@@ -10,7 +11,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QMap>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -18,7 +21,11 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
+
+const QByteArray EARLIER_PDF = "%PDF-1.4\n% the earlier export\n%%EOF\n";
 
 // Notes what the target file holds at the moment the user is told.
 class WatchingPrompts : public FakePrompts
@@ -33,6 +40,19 @@ public:
         FakePrompts::message(parent, icon, title, text);
     }
 };
+
+// A folder that nobody may write to: its permissions say so, and for root,
+// who ignores them, a read-only bind mount over it does.
+bool make_read_only(const QString& path)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                    | QFile::ReadOther | QFile::ExeOther);
+    if (geteuid() != 0)
+        return true;
+    const QByteArray p = QFile::encodeName(path);
+    return have_private_mounts() && mount(p.constData(), p.constData(), nullptr, MS_BIND, nullptr) == 0
+           && mount(nullptr, p.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
 
 std::function<int(QDialog&)> choose_period(const QString& mode)
 {
@@ -61,9 +81,12 @@ class TestExportAction : public QObject
     std::unique_ptr<DiaryWindow> app;
     WatchingPrompts* prompts = nullptr;
 
+    QString diary_name = QStringLiteral("diary.db");
+    QString read_only_folder;
+
     void open_app()
     {
-        app = std::make_unique<DiaryWindow>(dir->filePath(QStringLiteral("diary.db")));
+        app = std::make_unique<DiaryWindow>(dir->filePath(diary_name));
         app->navigate_to(app->current_user(), QDate(2026, 3, 14));
     }
 
@@ -97,7 +120,14 @@ private slots:
     void cleanup()
     {
         set_export_progress_observer({});
+        set_slow_export_page(500);
         app.reset();
+        if (!read_only_folder.isEmpty()) {
+            umount2(QFile::encodeName(read_only_folder).constData(), MNT_DETACH);
+            QFile::setPermissions(read_only_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            read_only_folder.clear();
+        }
+        diary_name = QStringLiteral("diary.db");
         Prompts::install(nullptr);
         dir.reset();
     }
@@ -184,6 +214,34 @@ private slots:
         QCOMPARE(entries(dir->path()), QStringList{QStringLiteral("diary.db")});
     }
 
+    // A very long user name would make a default name that no file system
+    // takes; it is cut on a character boundary, keeping ".pdf".
+    void overlongDefaultNameIsShortened_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("Hangul") << QString(120, QChar(0xAC00));
+        QTest::newRow("emoji, two UTF-16 units each") << QString::fromUtf8("😀").repeated(80);
+        QTest::newRow("Latin") << QString(300, QLatin1Char('a'));
+    }
+    void overlongDefaultNameIsShortened()
+    {
+        QFETCH(QString, user);
+        prepare(user, {QStringLiteral("엄마")}, {QStringLiteral("2026-03-14")});
+        prompts->on_dialog = choose_period(QStringLiteral("date"));
+        app->export_pdf();
+        const QString name = QFileInfo(prompts->last_save_dir).fileName();
+        QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+        QVERIFY(name.endsWith(QStringLiteral(".pdf")));
+        QVERIFY(name.startsWith(QStringLiteral("2026-03-14_") + user.left(20)));
+        // Whole characters: the name reads back from UTF-8 unchanged.
+        QCOMPARE(QString::fromUtf8(name.toUtf8()), name);
+        // And the export writes under it.
+        prompts->save_answers.enqueue(dir->filePath(name));
+        app->export_pdf();
+        QCOMPARE(prompts->messages.last().title, QStringLiteral("완료"));
+        QVERIFY(QFile::exists(dir->filePath(name)));
+    }
+
     void completeFileBeforeSuccessIsTold()
     {
         prepare(QStringLiteral("민지"), {QStringLiteral("엄마")},
@@ -222,6 +280,164 @@ private slots:
         QCOMPARE(entries(dir->path()), QStringList{QStringLiteral("diary.db")});
     }
 
+    // Whatever the user picks, the diary and files that are not PDFs are never
+    // written over; an earlier PDF only when the user says so.
+    void targetIsCheckedBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("diary");      // the open diary's file name
+        QTest::addColumn<QString>("setup");      // what is in the folder beforehand
+        QTest::addColumn<QString>("chosen");     // what the save dialog answers
+        QTest::addColumn<QString>("choice");     // the answer to the replace question; "" = not asked
+        QTest::addColumn<QString>("written");    // the PDF written, or "" when none
+        QTest::addColumn<QString>("error");      // part of the error message, or "" when none
+
+        const QString diary = QStringLiteral("diary.db");
+        QTest::newRow("the diary itself") << "일기장.pdf" << "" << "일기장.pdf" << "" << "" << "열려 있는 일기장";
+        QTest::newRow("the diary by another spelling")
+            << "일기장.pdf" << "subfolder" << "sub/../일기장.pdf" << "" << "" << "열려 있는 일기장";
+        QTest::newRow("a symlink to the diary") << diary << "symlink" << "link.pdf" << "" << "" << "열려 있는 일기장";
+        QTest::newRow("a hard link to the diary") << diary << "hardlink" << "hard.pdf" << "" << "" << "열려 있는 일기장";
+        QTest::newRow("a file that is not a PDF") << diary << "text" << "보고서.pdf" << "" << "" << "PDF 파일이 아니라서";
+        QTest::newRow("an earlier PDF, replaced") << diary << "pdf" << "보고서.pdf" << "바꾸기" << "보고서.pdf" << "";
+        QTest::newRow("an earlier PDF, kept") << diary << "pdf" << "보고서.pdf" << "취소" << "" << "";
+        QTest::newRow("a name without .pdf") << diary << "" << "보고서" << "" << "보고서.pdf" << "";
+        QTest::newRow("a name without .pdf, a text file with it")
+            << diary << "text" << "보고서" << "" << "" << "PDF 파일이 아니라서";
+        QTest::newRow("a name without .pdf, an earlier PDF with it")
+            << diary << "pdf" << "보고서" << "바꾸기" << "보고서.pdf" << "";
+        QTest::newRow("the diary's name without .pdf") << diary << "" << diary << "" << "diary.db.pdf" << "";
+        QTest::newRow("a vanished folder") << diary << "" << "없는 폴더/보고서.pdf" << "" << "" << "그 폴더가 없습니다";
+        QTest::newRow("a read-only folder")
+            << diary << "read-only" << "읽기 전용/보고서.pdf" << "" << "" << "쓸 수 있는 권한이 없습니다";
+        QTest::newRow("a name too long for the file system")
+            << diary << "" << QString(90, QChar(0xAC00)) + ".pdf" << "" << "" << "파일 이름이 너무 깁니다";
+    }
+    void targetIsCheckedBeforeWriting()
+    {
+        QFETCH(QString, diary);
+        QFETCH(QString, setup);
+        QFETCH(QString, chosen);
+        QFETCH(QString, choice);
+        QFETCH(QString, written);
+        QFETCH(QString, error);
+        diary_name = diary;
+        prepare(QStringLiteral("민지"), {QStringLiteral("엄마")}, {QStringLiteral("2026-03-14")});
+        const QString diary_path = dir->filePath(diary);
+        if (setup == QLatin1String("subfolder"))
+            QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("sub")));
+        if (setup == QLatin1String("symlink"))
+            QVERIFY(QFile::link(diary_path, dir->filePath(QStringLiteral("link.pdf"))));
+        if (setup == QLatin1String("hardlink")) {
+            QCOMPARE(::link(QFile::encodeName(diary_path).constData(),
+                            QFile::encodeName(dir->filePath(QStringLiteral("hard.pdf"))).constData()),
+                     0);
+        }
+        if (setup == QLatin1String("text"))
+            write_file(dir->filePath(QStringLiteral("보고서.pdf")), "shopping list");
+        if (setup == QLatin1String("pdf"))
+            write_file(dir->filePath(QStringLiteral("보고서.pdf")), EARLIER_PDF);
+        if (setup == QLatin1String("read-only")) {
+            QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("읽기 전용")));
+            read_only_folder = dir->filePath(QStringLiteral("읽기 전용"));
+            if (!make_read_only(read_only_folder))
+                QSKIP("this machine allows no read-only folder for root");
+        }
+        QMap<QString, QByteArray> before;
+        QDirIterator files(dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            before.insert(file, file_bytes(file));
+        }
+
+        prompts->on_dialog = choose_period(QStringLiteral("date"));
+        prompts->save_answers.enqueue(dir->filePath(chosen));
+        if (!choice.isEmpty())
+            prompts->choices.enqueue(choice);
+        app->export_pdf();
+
+        if (choice.isEmpty()) {
+            QVERIFY(prompts->questions.isEmpty());
+        } else {
+            QCOMPARE(prompts->questions.size(), 1);
+            QCOMPARE(prompts->questions[0].title, QStringLiteral("알림"));
+            QCOMPARE(prompts->questions[0].text, QStringLiteral("\"보고서.pdf\" 파일이 이미 있습니다.\n바꿀까요?"));
+            QCOMPARE(prompts->last_buttons, (QStringList{QStringLiteral("바꾸기"), QStringLiteral("취소")}));
+        }
+        const QString written_path = written.isEmpty() ? QString() : dir->filePath(written);
+        if (!error.isEmpty()) {
+            QCOMPARE(prompts->messages.size(), 1);
+            QCOMPARE(prompts->messages[0].icon, Prompts::Icon::Critical);
+            QCOMPARE(prompts->messages[0].title, QStringLiteral("오류"));
+            QVERIFY2(prompts->messages[0].text.contains(error), qPrintable(prompts->messages[0].text));
+        } else if (!written.isEmpty()) {
+            QCOMPARE(prompts->messages.size(), 1);
+            QCOMPARE(prompts->messages[0].title, QStringLiteral("완료"));
+            QVERIFY(prompts->messages[0].text.endsWith(QStringLiteral("(경로: %1)").arg(written_path)));
+            QCOMPARE(pdf_page_count(file_bytes(written_path)), 1);
+        } else {
+            QVERIFY(prompts->messages.isEmpty());
+        }
+        // Every file that was there keeps its bytes, the diary first of all,
+        // except the PDF the user let be replaced; nothing else is left behind.
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.key() != written_path)
+                QVERIFY2(file_bytes(it.key()) == it.value(), qPrintable(it.key()));
+        }
+        QCOMPARE(app->diary().load_note(*app->current_user(), QStringLiteral("2026-03-14"))->emotion,
+                 QStringLiteral("좋았다"));
+        QStringList after;
+        QDirIterator now(dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (now.hasNext())
+            after << now.next();
+        QStringList expected = before.keys();
+        if (!written_path.isEmpty() && !expected.contains(written_path))
+            expected << written_path;
+        after.sort();
+        expected.sort();
+        QCOMPARE(after, expected);
+    }
+
+    // A short export whose page is slow shows its progress while the first
+    // page is being made, and can be cancelled there.
+    void slowPageShowsProgressFromTheFirst_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to the end") << false;
+        QTest::newRow("cancelled on the first page") << true;
+    }
+    void slowPageShowsProgressFromTheFirst()
+    {
+        QFETCH(bool, cancel);
+        prepare(QStringLiteral("민지"), {QStringLiteral("엄마")}, {QStringLiteral("2026-03-14")});
+        const QString path = dir->filePath(QStringLiteral("보고서.pdf"));
+        prompts->on_dialog = choose_period(QStringLiteral("date"));
+        prompts->save_answers.enqueue(path);
+        set_slow_export_page(0);
+        QStringList labels;
+        bool before_the_file = false;
+        set_export_progress_observer([&](QProgressDialog& dialog) {
+            QVERIFY(dialog.isVisible());
+            if (labels.isEmpty())
+                before_the_file = !QFile::exists(path);
+            labels << dialog.labelText();
+            if (cancel)
+                dialog.cancel();
+        });
+        app->export_pdf();
+        QVERIFY(app->findChild<QProgressDialog*>() == nullptr);
+        QVERIFY(before_the_file);
+        QVERIFY(labels.first().contains(QStringLiteral("0 / 1쪽")));
+        if (cancel) {
+            QCOMPARE(labels.size(), 1);
+            QVERIFY(prompts->messages.isEmpty());
+            QVERIFY(!QFile::exists(path));
+        } else {
+            QVERIFY(labels.last().contains(QStringLiteral("1 / 1쪽")));
+            QCOMPARE(prompts->messages.last().title, QStringLiteral("완료"));
+            QCOMPARE(pdf_page_count(file_bytes(path)), 1);
+        }
+    }
+
     void longExportShowsProgressAndCanBeCancelled_data()
     {
         QTest::addColumn<int>("cancel_at_step");   // 0: never
@@ -236,9 +452,10 @@ private slots:
             dates << QStringLiteral("2026-03-%1").arg(day, 2, 10, QLatin1Char('0'));
         prepare(QStringLiteral("민지"), {QStringLiteral("엄마")}, dates);
         const QString path = dir->filePath(QStringLiteral("보고서.pdf"));
-        write_file(path, "the earlier export");
+        write_file(path, EARLIER_PDF);
         prompts->on_dialog = choose_period(QStringLiteral("month"));
         prompts->save_answers.enqueue(path);
+        prompts->choices.enqueue(QStringLiteral("바꾸기"));
 
         QStringList labels;
         int steps = 0;
@@ -264,7 +481,7 @@ private slots:
         } else {
             QCOMPARE(steps, cancel_at_step);
             QVERIFY(prompts->messages.isEmpty());
-            QCOMPARE(file_bytes(path), QByteArray("the earlier export"));
+            QCOMPARE(file_bytes(path), EARLIER_PDF);
             QCOMPARE(entries(dir->path()), (QStringList{QStringLiteral("diary.db"), QStringLiteral("보고서.pdf")}));
         }
     }

@@ -236,7 +236,8 @@ private slots:
         QList<int> totals;
         const QString path = target();
         const PdfExportResult result = exporter(mode).write(*page, path, [&](int done, int total) {
-            if (done > 0)
+            // Before each page is painted, the page holds its note.
+            if (done < total)
                 seen << page->date_label->text();
             totals << total;
             return true;
@@ -249,13 +250,11 @@ private slots:
         QVERIFY(pdf.startsWith("%PDF-"));
         QVERIFY(pdf.trimmed().endsWith("%%EOF"));
         QCOMPARE(pdf_page_count(pdf), painted.size());
-        // Each page of the file carries its note's date. Spaces come out of
-        // the extracted text as U+0001 (the embedded font maps control
-        // characters to its space glyph), so they are left out of the match.
-        static const QRegularExpression space(QStringLiteral("[\\s\\x{01}]"));
+        // Each page of the file carries its note's date.
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
         for (int i = 0; i < painted.size(); ++i) {
-            const QString text = pdf_text(path, i + 1).remove(space);
-            QVERIFY2(text.contains(QString(painted.at(i)).remove(space)), qPrintable(text));
+            const QString text = pdf_text(path, i + 1).replace(blanks, QStringLiteral(" "));
+            QVERIFY2(text.contains(painted.at(i)), qPrintable(text));
         }
     }
 
@@ -381,6 +380,82 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("2026년")));
         QVERIFY(text.contains(QStringLiteral("성장다짐")));
         QVERIFY(embedded_image_sizes(file_bytes(path)).contains(QSize(640, 480)));
+    }
+
+    // What a reader copies or searches in the PDF is what was written: spaces
+    // as spaces, each box's text whole and in its order.
+    void pdfTextIsTheNotesText_data()
+    {
+        QTest::addColumn<QString>("emotion");
+        QTest::addColumn<QString>("growth");
+        QTest::addColumn<QString>("learning");
+        QTest::newRow("Korean sentences")
+            << "오늘은 친구와 놀이터에서 그네를 탔다. 정말 재미있었다!" << "내일은 일찍 일어나서 책을 읽겠다"
+            << "두 자리 덧셈을 배웠다";
+        QTest::newRow("lines and mixed scripts")
+            << "아침에 비가 왔다\n오후에는 맑았다" << "Read 10 pages, then sleep" << "물은 100도에서 끓는다 (H2O)";
+        QTest::newRow("several spaces in a row") << "하나  둘   셋" << "a  b" << "끝";
+    }
+    void pdfTextIsTheNotesText()
+    {
+        QFETCH(QString, emotion);
+        QFETCH(QString, growth);
+        QFETCH(QString, learning);
+        QVERIFY(db->save_note(user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), emotion, growth, learning,
+                              {}, {}, std::nullopt));
+        const QString path = target();
+        QCOMPARE(exporter(QStringLiteral("date")).write(*page, path).status, PdfExportResult::Status::Written);
+        const QString text = pdf_text(path);
+        QVERIFY2(!text.contains(QChar(1)), qPrintable(text));
+        // Line breaks fall where the boxes wrap and runs of spaces come out as
+        // one, so both compare as single spaces.
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QString flat = QString(text).replace(blanks, QStringLiteral(" "));
+        for (const QString& written : {emotion, growth, learning}) {
+            const QString expected = QString(written).replace(blanks, QStringLiteral(" "));
+            QVERIFY2(flat.contains(expected), qPrintable(QStringLiteral("%1\nnot in\n%2").arg(expected, text)));
+        }
+        QVERIFY2(flat.contains(QStringLiteral("2026년 3월 14일 (토)")), qPrintable(text));
+        QVERIFY2(flat.contains(QStringLiteral("관찰자: 엄마")), qPrintable(text));
+    }
+
+    // A note of megabytes: its page is told to the caller before it is
+    // painted, and shows what fits its boxes, as the short text that fills
+    // them shows.
+    void hugeTextsShowWhatFitsAndProgressComesFirst()
+    {
+        QString words;
+        for (int i = 0; words.size() < 3'000'000; ++i)
+            words += QStringLiteral("단어%1 ").arg(i);
+        const QString lines = QStringLiteral("한 줄\n").repeated(400'000);
+        QVERIFY(db->save_note(user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), words, lines,
+                              QString(2'000'000, QLatin1Char('x')), {}, {}, std::nullopt));
+        const QString path = target();
+        bool told_before_painting = false;
+        const PdfExportResult result = exporter(QStringLiteral("date")).write(*page, path, [&](int done, int) {
+            if (done == 0)
+                told_before_painting = !QFile::exists(path) && page->t_emo->text().startsWith(QStringLiteral("단어0 "));
+            return true;
+        });
+        QCOMPARE(result.status, PdfExportResult::Status::Written);
+        QVERIFY(told_before_painting);
+        QVERIFY(page->t_emo->text().size() < 20'000);
+        QVERIFY(page->t_grow->text().size() < 20'000);
+        QVERIFY(page->t_learn->text().size() < 20'000);
+        const QImage cut = page->grab().toImage();
+
+        // The same page with far more than fits, but little enough to lay out
+        // whole, looks the same.
+        const QString more_than_fits = words.left(40'000);
+        QVERIFY(db->save_note(user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), more_than_fits,
+                              lines.left(40'000), QString(40'000, QLatin1Char('x')), {}, {}, std::nullopt));
+        page->update_content(*db->load_note(user, QStringLiteral("2026-03-14")), QStringLiteral("민지"));
+        page->t_emo->setText(more_than_fits);
+        page->t_grow->setText(lines.left(40'000));
+        page->t_learn->setText(QString(40'000, QLatin1Char('x')));
+        QCOMPARE(page->grab().toImage(), cut);
+        const QString text = pdf_text(path);
+        QVERIFY2(text.contains(QStringLiteral("단어0 단어1 단어2")), qPrintable(text.left(400)));
     }
 
     // The photo goes into the file once, from its stored pixels (never the

@@ -38,6 +38,10 @@ public:
                                    const QString& filter);
     virtual QString save_file_name(QWidget* parent, const QString& title, const QString& dir,
                                    const QString& filter);
+    // The same dialog without its own question about an existing file: the
+    // caller checks what may be replaced and asks in its own words.
+    virtual QString save_file_name_unasked(QWidget* parent, const QString& title, const QString& dir,
+                                           const QString& filter);
     // Runs the dialog modally and returns its result code (QDialog::Accepted...).
     virtual int exec_dialog(QDialog& dialog);
     // Runs the menu at a global position; the chosen action or null.

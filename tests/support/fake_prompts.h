@@ -70,6 +70,11 @@ public:
         last_save_dir = dir;
         return save_answers.isEmpty() ? QString() : save_answers.dequeue();
     }
+    QString save_file_name_unasked(QWidget* parent, const QString& title, const QString& dir,
+                                   const QString& filter) override
+    {
+        return save_file_name(parent, title, dir, filter);
+    }
     int exec_dialog(QDialog& dialog) override
     {
         asked_titles << dialog.windowTitle();

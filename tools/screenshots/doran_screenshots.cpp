@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
@@ -118,6 +119,10 @@ public:
         return {};
     }
     QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override
+    {
+        return save_answer;
+    }
+    QString save_file_name_unasked(QWidget*, const QString&, const QString&, const QString&) override
     {
         return save_answer;
     }
@@ -288,6 +293,8 @@ void export_page(DoranDiaryApp& window, const QDir& out)
     const QString path = out.filePath(PDF_FILE);
     prompts().on_dialog = [](QDialog& dialog) { return choose_period(dialog, &PeriodSelectionDialog::r_date); };
     prompts().save_answer = path;
+    // A PDF left by an earlier run would be asked about before replacing.
+    QFile::remove(path);
     window.findChild<QPushButton*>(QStringLiteral("pdf_btn"))->click();
     prompts().on_dialog = nullptr;
     prompts().save_answer.clear();
