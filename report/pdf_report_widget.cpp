@@ -140,13 +140,13 @@ void PDFReportWidget::init_ui()
         QStringLiteral("font-family: 'Malgun Gothic'; font-size: 18px; font-weight: bold; color: #555;");
     auto* header = new QHBoxLayout;
     header->addStretch();
-    date_label = new QLabel(QStringLiteral("2026년 01월 01일"));
-    date_label->setStyleSheet(header_style);
-    obs_label = new QLabel(QStringLiteral("관찰자: 엄마"));
-    obs_label->setStyleSheet(header_style + QStringLiteral(" margin-left: 20px; margin-right: 20px;"));
-    user_label = new QLabel(QStringLiteral("사용자: 아이"));
-    user_label->setStyleSheet(header_style);
-    for (QLabel* label : {date_label, obs_label, user_label}) {
+    date_label_ = new QLabel(QStringLiteral("2026년 01월 01일"));
+    date_label_->setStyleSheet(header_style);
+    obs_label_ = new QLabel(QStringLiteral("관찰자: 엄마"));
+    obs_label_->setStyleSheet(header_style + QStringLiteral(" margin-left: 20px; margin-right: 20px;"));
+    user_label_ = new QLabel(QStringLiteral("사용자: 아이"));
+    user_label_->setStyleSheet(header_style);
+    for (QLabel* label : {date_label_, obs_label_, user_label_}) {
         // Names are the user's own text, never markup.
         label->setTextFormat(Qt::PlainText);
         header->addWidget(label);
@@ -158,25 +158,25 @@ void PDFReportWidget::init_ui()
 
     auto* first_grid = new QGridLayout;
     first_grid->addWidget(make_text_group(QStringLiteral("😊 감정"), QStringLiteral("#FF9AA2"),
-                                          QStringLiteral("#FFB7B2"), t_emo),
+                                          QStringLiteral("#FFB7B2"), t_emo_),
                           0, 0);
     first_grid->addWidget(make_text_group(QStringLiteral("🌱 성장다짐"), QStringLiteral("#64B5A6"),
-                                          QStringLiteral("#B5EAD7"), t_grow),
+                                          QStringLiteral("#B5EAD7"), t_grow_),
                           0, 1);
     layout->addLayout(first_grid, 2);
 
     auto* second_grid = new QGridLayout;
     second_grid->addWidget(make_text_group(QStringLiteral("💡 오늘의 배움"), QStringLiteral("#C77DCC"),
-                                           QStringLiteral("#E6B3E6"), t_learn),
+                                           QStringLiteral("#E6B3E6"), t_learn_),
                            0, 0);
-    g_photo = new QGroupBox(QStringLiteral("📷 오늘의 추억"));
-    g_photo->setStyleSheet(group_style(QStringLiteral("#7F8C8D"), QStringLiteral("#BDC3C7")));
-    auto* photo_layout = new QVBoxLayout(g_photo);
-    t_photo = new ReportPhoto;
-    t_photo->setAlignment(Qt::AlignCenter);
-    t_photo->setStyleSheet(QStringLiteral("background-color: #F8F9F9; border-radius: 5px;"));
-    photo_layout->addWidget(t_photo);
-    second_grid->addWidget(g_photo, 0, 1);
+    g_photo_ = new QGroupBox(QStringLiteral("📷 오늘의 추억"));
+    g_photo_->setStyleSheet(group_style(QStringLiteral("#7F8C8D"), QStringLiteral("#BDC3C7")));
+    auto* photo_layout = new QVBoxLayout(g_photo_);
+    t_photo_ = new ReportPhoto;
+    t_photo_->setAlignment(Qt::AlignCenter);
+    t_photo_->setStyleSheet(QStringLiteral("background-color: #F8F9F9; border-radius: 5px;"));
+    photo_layout->addWidget(t_photo_);
+    second_grid->addWidget(g_photo_, 0, 1);
     layout->addLayout(second_grid, 3);
 
     layout->addSpacing(10);
@@ -186,12 +186,12 @@ void PDFReportWidget::init_ui()
     mood_row->addWidget(make_mood_frame(QStringLiteral("background:#FFF5F5; border-radius:15px;"),
                                         QStringLiteral("😟 기운이 떨어질 때"), QStringLiteral("#E74C3C"),
                                         low_grid));
-    low_buttons = make_btns(MOODS_LOW, low_grid, QStringLiteral("low"));
+    low_buttons_ = make_btns(MOODS_LOW, low_grid, QStringLiteral("low"));
     QGridLayout* high_grid = nullptr;
     mood_row->addWidget(make_mood_frame(QStringLiteral("background:#F1F8E9; border-radius:15px;"),
                                         QStringLiteral("😀 기운이 차오를 때"), QStringLiteral("#27AE60"),
                                         high_grid));
-    high_buttons = make_btns(MOODS_HIGH, high_grid, QStringLiteral("high"));
+    high_buttons_ = make_btns(MOODS_HIGH, high_grid, QStringLiteral("high"));
     layout->addLayout(mood_row);
 
     auto* footer = new QLabel(QString::fromUtf8(DORAN_REPORT_FOOTER));
@@ -223,7 +223,7 @@ void PDFReportWidget::update_content(const NoteData& note_data, const QString& u
     if (!date.isValid())
         throw ReportError(QStringLiteral("날짜를 읽을 수 없는 기록이 있습니다 ('%1').").arg(note_data.date));
 
-    date_label->setText(QStringLiteral("%1년 %2월 %3일 (%4)")
+    date_label_->setText(QStringLiteral("%1년 %2월 %3일 (%4)")
                             .arg(date.year())
                             .arg(date.month())
                             .arg(date.day())
@@ -233,15 +233,15 @@ void PDFReportWidget::update_content(const NoteData& note_data, const QString& u
     ensurePolished();
     layout()->activate();
     const QString observer = note_data.observer.isEmpty() ? QStringLiteral("미지정") : note_data.observer;
-    show_text(obs_label, QStringLiteral("관찰자: %1").arg(observer), size());
-    show_text(user_label, QStringLiteral("사용자: %1").arg(user_name), size());
+    show_text(obs_label_, QStringLiteral("관찰자: %1").arg(observer), size());
+    show_text(user_label_, QStringLiteral("사용자: %1").arg(user_name), size());
 
-    show_text(t_emo, note_data.emotion, t_emo->size());
-    show_text(t_grow, note_data.growth, t_grow->size());
-    show_text(t_learn, note_data.learning, t_learn->size());
+    show_text(t_emo_, note_data.emotion, t_emo_->size());
+    show_text(t_grow_, note_data.growth, t_grow_->size());
+    show_text(t_learn_, note_data.learning, t_learn_->size());
 
-    t_photo->show_photo(note_data.photo_data);
+    t_photo_->show_photo(note_data.photo_data);
 
-    check_words(low_buttons, note_data.mood_low);
-    check_words(high_buttons, note_data.mood_high);
+    check_words(low_buttons_, note_data.mood_low);
+    check_words(high_buttons_, note_data.mood_high);
 }

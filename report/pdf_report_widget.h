@@ -42,14 +42,27 @@ public:
     // date does not read.
     void update_content(const NoteData& note_data, const QString& user_name);
 
-    QList<QPushButton*> low_buttons;
-    QList<QPushButton*> high_buttons;
-    QLabel* date_label = nullptr;
-    QLabel* obs_label = nullptr;
-    QLabel* user_label = nullptr;
-    QLabel* t_emo = nullptr;
-    QLabel* t_grow = nullptr;
-    QLabel* t_learn = nullptr;
-    QGroupBox* g_photo = nullptr;
-    ReportPhoto* t_photo = nullptr;
+    // What the page shows where, read-only, for checks of a filled page.
+    const QList<QPushButton*>& low_buttons() const { return low_buttons_; }
+    const QList<QPushButton*>& high_buttons() const { return high_buttons_; }
+    QLabel* date_label() const { return date_label_; }
+    QLabel* obs_label() const { return obs_label_; }
+    QLabel* user_label() const { return user_label_; }
+    QLabel* t_emo() const { return t_emo_; }
+    QLabel* t_grow() const { return t_grow_; }
+    QLabel* t_learn() const { return t_learn_; }
+    QGroupBox* g_photo() const { return g_photo_; }
+    ReportPhoto* t_photo() const { return t_photo_; }
+
+private:
+    QList<QPushButton*> low_buttons_;
+    QList<QPushButton*> high_buttons_;
+    QLabel* date_label_ = nullptr;
+    QLabel* obs_label_ = nullptr;
+    QLabel* user_label_ = nullptr;
+    QLabel* t_emo_ = nullptr;
+    QLabel* t_grow_ = nullptr;
+    QLabel* t_learn_ = nullptr;
+    QGroupBox* g_photo_ = nullptr;
+    ReportPhoto* t_photo_ = nullptr;
 };

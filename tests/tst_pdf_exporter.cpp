@@ -238,7 +238,7 @@ private slots:
         const PdfExportResult result = exporter(mode).write(*page, path, [&](int done, int total) {
             // Before each page is painted, the page holds its note.
             if (done < total)
-                seen << page->date_label->text();
+                seen << page->date_label()->text();
             totals << total;
             return true;
         });
@@ -434,14 +434,14 @@ private slots:
         bool told_before_painting = false;
         const PdfExportResult result = exporter(QStringLiteral("date")).write(*page, path, [&](int done, int) {
             if (done == 0)
-                told_before_painting = !QFile::exists(path) && page->t_emo->text().startsWith(QStringLiteral("단어0 "));
+                told_before_painting = !QFile::exists(path) && page->t_emo()->text().startsWith(QStringLiteral("단어0 "));
             return true;
         });
         QCOMPARE(result.status, PdfExportResult::Status::Written);
         QVERIFY(told_before_painting);
-        QVERIFY(page->t_emo->text().size() < 20'000);
-        QVERIFY(page->t_grow->text().size() < 20'000);
-        QVERIFY(page->t_learn->text().size() < 20'000);
+        QVERIFY(page->t_emo()->text().size() < 20'000);
+        QVERIFY(page->t_grow()->text().size() < 20'000);
+        QVERIFY(page->t_learn()->text().size() < 20'000);
         const QImage cut = page->grab().toImage();
 
         // The same page with far more than fits, but little enough to lay out
@@ -450,9 +450,9 @@ private slots:
         QVERIFY(db->save_note(user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), more_than_fits,
                               lines.left(40'000), QString(40'000, QLatin1Char('x')), {}, {}, std::nullopt));
         page->update_content(*db->load_note(user, QStringLiteral("2026-03-14")), QStringLiteral("민지"));
-        page->t_emo->setText(more_than_fits);
-        page->t_grow->setText(lines.left(40'000));
-        page->t_learn->setText(QString(40'000, QLatin1Char('x')));
+        page->t_emo()->setText(more_than_fits);
+        page->t_grow()->setText(lines.left(40'000));
+        page->t_learn()->setText(QString(40'000, QLatin1Char('x')));
         QCOMPARE(page->grab().toImage(), cut);
         const QString text = pdf_text(path);
         QVERIFY2(text.contains(QStringLiteral("단어0 단어1 단어2")), qPrintable(text.left(400)));
@@ -476,7 +476,7 @@ private slots:
         save(QStringLiteral("2026-03-14"), encoded(photo, "PNG"));
         const QString path = target();
         QCOMPARE(exporter(QStringLiteral("date")).write(*page, path).status, PdfExportResult::Status::Written);
-        const QSize on_screen = page->t_photo->pixmap().size();
+        const QSize on_screen = page->t_photo()->pixmap().size();
         QVERIFY(!on_screen.isEmpty());
         int printed = 0;
         for (const EmbeddedImage& image : embedded_images(file_bytes(path))) {

@@ -51,19 +51,19 @@ private slots:
         QFETCH(QString, shown);
         PDFReportWidget page;
         page.update_content(note_on(date), QStringLiteral("민지"));
-        QCOMPARE(page.date_label->text(), shown);
-        QCOMPARE(page.user_label->text(), QStringLiteral("사용자: 민지"));
+        QCOMPARE(page.date_label()->text(), shown);
+        QCOMPARE(page.user_label()->text(), QStringLiteral("사용자: 민지"));
     }
 
     void emptyObserverIsUnassigned()
     {
         PDFReportWidget page;
         page.update_content(note_on(QStringLiteral("2026-01-05")), QStringLiteral("민지"));
-        QCOMPARE(page.obs_label->text(), QStringLiteral("관찰자: 엄마"));
+        QCOMPARE(page.obs_label()->text(), QStringLiteral("관찰자: 엄마"));
         NoteData anonymous = note_on(QStringLiteral("2026-01-06"));
         anonymous.observer.clear();
         page.update_content(anonymous, QStringLiteral("민지"));
-        QCOMPARE(page.obs_label->text(), QStringLiteral("관찰자: 미지정"));
+        QCOMPARE(page.obs_label()->text(), QStringLiteral("관찰자: 미지정"));
     }
 
     void unreadableDateIsAnErrorAndChangesNothing_data()
@@ -88,8 +88,8 @@ private slots:
             QVERIFY(e.message().contains(QStringLiteral("날짜")));
         }
         QVERIFY(thrown);
-        QCOMPARE(page.date_label->text(), QStringLiteral("2026년 1월 5일 (월)"));
-        QCOMPARE(page.t_emo->text(), QStringLiteral("즐거웠다"));
+        QCOMPARE(page.date_label()->text(), QStringLiteral("2026년 1월 5일 (월)"));
+        QCOMPARE(page.t_emo()->text(), QStringLiteral("즐거웠다"));
     }
 
     void photoFitsItsBox_data()
@@ -108,14 +108,14 @@ private slots:
         NoteData note = note_on(QStringLiteral("2026-01-05"));
         note.photo_data = encoded(gradient_photo(stored.width(), stored.height()), "PNG");
         page.update_content(note, QStringLiteral("민지"));
-        QCOMPARE(page.t_photo->pixmap().size(), shown);
-        QVERIFY(page.t_photo->text().isEmpty());
+        QCOMPARE(page.t_photo()->pixmap().size(), shown);
+        QVERIFY(page.t_photo()->text().isEmpty());
         // Print works from the stored pixels, not the reduced picture.
-        QCOMPARE(page.t_photo->stored_image().size(), stored);
+        QCOMPARE(page.t_photo()->stored_image().size(), stored);
         page.grab();
-        const QRect on_page = page.t_photo->picture_rect().translated(page.t_photo->mapTo(&page, QPoint(0, 0)));
+        const QRect on_page = page.t_photo()->picture_rect().translated(page.t_photo()->mapTo(&page, QPoint(0, 0)));
         QCOMPARE(on_page.size(), shown);
-        QVERIFY(page.g_photo->geometry().contains(on_page));
+        QVERIFY(page.g_photo()->geometry().contains(on_page));
     }
 
     void noPhotoRightAfterAPhoto()
@@ -124,13 +124,13 @@ private slots:
         NoteData with_photo = note_on(QStringLiteral("2026-01-05"));
         with_photo.photo_data = encoded(gradient_photo(300, 200), "PNG");
         page.update_content(with_photo, QStringLiteral("민지"));
-        QVERIFY(!page.t_photo->pixmap().isNull());
+        QVERIFY(!page.t_photo()->pixmap().isNull());
 
         page.update_content(note_on(QStringLiteral("2026-01-06")), QStringLiteral("민지"));
-        QVERIFY(page.t_photo->pixmap().isNull());
-        QCOMPARE(page.t_photo->text(), QStringLiteral("사진 없음"));
-        QVERIFY(page.t_photo->stored_image().isNull());
-        QVERIFY(page.t_photo->picture_rect().isEmpty());
+        QVERIFY(page.t_photo()->pixmap().isNull());
+        QCOMPARE(page.t_photo()->text(), QStringLiteral("사진 없음"));
+        QVERIFY(page.t_photo()->stored_image().isNull());
+        QVERIFY(page.t_photo()->picture_rect().isEmpty());
     }
 
     void damagedPhotoSaysSo()
@@ -139,35 +139,35 @@ private slots:
         NoteData note = note_on(QStringLiteral("2026-01-05"));
         note.photo_data = QByteArray("\x89PNG not really", 15);
         page.update_content(note, QStringLiteral("민지"));
-        QVERIFY(page.t_photo->pixmap().isNull());
-        QCOMPARE(page.t_photo->text(), QStringLiteral("사진을 읽을 수 없습니다"));
-        QVERIFY(page.t_photo->stored_image().isNull());
+        QVERIFY(page.t_photo()->pixmap().isNull());
+        QCOMPARE(page.t_photo()->text(), QStringLiteral("사진을 읽을 수 없습니다"));
+        QVERIFY(page.t_photo()->stored_image().isNull());
     }
 
     void moodWordsHighlightedAndReset()
     {
         PDFReportWidget page;
-        QCOMPARE(page.low_buttons.size(), 20);
-        QCOMPARE(page.high_buttons.size(), 20);
+        QCOMPARE(page.low_buttons().size(), 20);
+        QCOMPARE(page.high_buttons().size(), 20);
         NoteData note = note_on(QStringLiteral("2026-01-05"));
         note.mood_low = {QStringLiteral("슬픈"), QStringLiteral("없는말"), QStringLiteral("피곤한")};
         note.mood_high = {QStringLiteral("기쁜"), QString()};
         page.update_content(note, QStringLiteral("민지"));
-        QCOMPARE(checked_texts(page.low_buttons), (QStringList{QStringLiteral("슬픈"), QStringLiteral("피곤한")}));
-        QCOMPARE(checked_texts(page.high_buttons), QStringList{QStringLiteral("기쁜")});
+        QCOMPARE(checked_texts(page.low_buttons()), (QStringList{QStringLiteral("슬픈"), QStringLiteral("피곤한")}));
+        QCOMPARE(checked_texts(page.high_buttons()), QStringList{QStringLiteral("기쁜")});
 
         // The highlight is the style sheet's [checked="true"] rule, which only
         // takes effect when the button is polished again.
         QImage grab = page.grab().toImage();
-        QCOMPARE(painted_fill(page, grab, button_for(page.low_buttons, QStringLiteral("슬픈"))), QColor("#FFDAC1"));
-        QCOMPARE(painted_fill(page, grab, button_for(page.high_buttons, QStringLiteral("기쁜"))), QColor("#E2F0CB"));
-        QCOMPARE(painted_fill(page, grab, button_for(page.low_buttons, QStringLiteral("답답한"))), QColor("#FFFFFF"));
+        QCOMPARE(painted_fill(page, grab, button_for(page.low_buttons(), QStringLiteral("슬픈"))), QColor("#FFDAC1"));
+        QCOMPARE(painted_fill(page, grab, button_for(page.high_buttons(), QStringLiteral("기쁜"))), QColor("#E2F0CB"));
+        QCOMPARE(painted_fill(page, grab, button_for(page.low_buttons(), QStringLiteral("답답한"))), QColor("#FFFFFF"));
 
         page.update_content(note_on(QStringLiteral("2026-01-06")), QStringLiteral("민지"));
-        QVERIFY(checked_texts(page.low_buttons + page.high_buttons).isEmpty());
+        QVERIFY(checked_texts(page.low_buttons() + page.high_buttons()).isEmpty());
         grab = page.grab().toImage();
-        QCOMPARE(painted_fill(page, grab, button_for(page.low_buttons, QStringLiteral("슬픈"))), QColor("#FFFFFF"));
-        QCOMPARE(painted_fill(page, grab, button_for(page.high_buttons, QStringLiteral("기쁜"))), QColor("#FFFFFF"));
+        QCOMPARE(painted_fill(page, grab, button_for(page.low_buttons(), QStringLiteral("슬픈"))), QColor("#FFFFFF"));
+        QCOMPARE(painted_fill(page, grab, button_for(page.high_buttons(), QStringLiteral("기쁜"))), QColor("#FFFFFF"));
     }
 
     void textShownAsWritten()
@@ -179,8 +179,8 @@ private slots:
         page.grab();
         // Taken as rich text, the tags would vanish and the label would need
         // less room than the written characters take.
-        QVERIFY(page.t_emo->sizeHint().width()
-                >= page.t_emo->fontMetrics().horizontalAdvance(note.emotion));
+        QVERIFY(page.t_emo()->sizeHint().width()
+                >= page.t_emo()->fontMetrics().horizontalAdvance(note.emotion));
     }
 
     void longTextKeepsEveryBoxInPlace()
@@ -188,9 +188,9 @@ private slots:
         PDFReportWidget page;
         page.update_content(note_on(QStringLiteral("2026-01-05")), QStringLiteral("민지"));
         page.grab();
-        const QRect emotion_box = page.t_emo->parentWidget()->geometry();
-        const QRect photo_box = page.g_photo->geometry();
-        const QPoint first_mood = page.low_buttons.first()->mapTo(&page, QPoint(0, 0));
+        const QRect emotion_box = page.t_emo()->parentWidget()->geometry();
+        const QRect photo_box = page.g_photo()->geometry();
+        const QPoint first_mood = page.low_buttons().first()->mapTo(&page, QPoint(0, 0));
 
         NoteData long_note = note_on(QStringLiteral("2026-01-06"));
         long_note.emotion = QStringLiteral("오늘은 정말 긴 하루였다 ").repeated(300);
@@ -198,11 +198,11 @@ private slots:
         page.update_content(long_note, QStringLiteral("민지"));
         page.grab();
         QCOMPARE(page.size(), QSize(900, 1150));
-        QCOMPARE(page.t_emo->parentWidget()->geometry(), emotion_box);
-        QCOMPARE(page.g_photo->geometry(), photo_box);
-        QCOMPARE(page.low_buttons.first()->mapTo(&page, QPoint(0, 0)), first_mood);
+        QCOMPARE(page.t_emo()->parentWidget()->geometry(), emotion_box);
+        QCOMPARE(page.g_photo()->geometry(), photo_box);
+        QCOMPARE(page.low_buttons().first()->mapTo(&page, QPoint(0, 0)), first_mood);
         // The text is cut off inside its box.
-        QVERIFY(page.t_emo->parentWidget()->rect().contains(page.t_emo->geometry()));
+        QVERIFY(page.t_emo()->parentWidget()->rect().contains(page.t_emo()->geometry()));
     }
 };
 

@@ -494,7 +494,7 @@ void TestUnsavedChanges::texts_are_shown_as_plain_text()
     note.date = QStringLiteral("2026-03-14");
     note.observer = markup;
     page.update_content(note, markup);
-    for (QLabel* label : {page.obs_label, page.user_label}) {
+    for (QLabel* label : {page.obs_label(), page.user_label()}) {
         QVERIFY(label->text().contains(markup));
         QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(label);
         QVERIFY(spoken->text(QAccessible::Name).contains(markup));
