@@ -1,9 +1,11 @@
 #include "app/doran_diary_app.h"
 
 #include "app/export_action.h"
+#include "app/find_actions.h"
 #include "app/name_lists.h"
 #include "app/note_form.h"
 #include "app/review_actions.h"
+#include "dialogs/backup_actions.h"
 #include "uikit/app_info.h"
 #include "uikit/prompts.h"
 #include "uikit/resource_text.h"
@@ -16,6 +18,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 
 namespace {
 
@@ -37,6 +40,8 @@ DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
     , names_(new NameLists(db_, this))
     , review_(new ReviewActions({db_, *names_, *form_, this}))
     , export_(new ExportAction({db_, *names_, *form_, this}))
+    , find_(new FindActions({db_, *names_, *form_, this}))
+    , backups_(new BackupActions(this, db_))
 {
     connect(form_, &NoteForm::date_button_clicked, review_, &ReviewActions::open_calendar);
     connect(review_, &ReviewActions::day_picked, this, [this](const QDate& day) { navigate_to(user_, day); });
@@ -46,8 +51,11 @@ DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
         load_lists();
         names_->select_user(name);
     });
+    connect(find_, &FindActions::note_chosen, this, &DoranDiaryApp::show_found_note);
+    connect_safe_copies();
     init_ui();
     fill_lists();
+    find_->prepare_index();
 }
 
 DoranDiaryApp::~DoranDiaryApp() = default;
@@ -98,6 +106,14 @@ void DoranDiaryApp::create_menu_bar()
     QAction* load_action = file_menu->addAction(QStringLiteral("Load Database"));
     load_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     connect(load_action, &QAction::triggered, this, &DoranDiaryApp::load_database_file);
+    QAction* find_action = file_menu->addAction(QStringLiteral("기록 찾기…"));
+    find_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    connect(find_action, &QAction::triggered, find_, &FindActions::open_search);
+    file_menu->addSeparator();
+    connect(file_menu->addAction(QStringLiteral("백업 만들기…")), &QAction::triggered, backups_,
+            &BackupActions::make_backup_on_request);
+    connect(file_menu->addAction(QStringLiteral("백업에서 복원…")), &QAction::triggered, backups_,
+            &BackupActions::restore_from_backup);
 
     QMenu* help_menu = menuBar()->addMenu(QStringLiteral("Help"));
     connect(help_menu->addAction(QStringLiteral("사용 설명서 (Guide)")), &QAction::triggered, review_,
@@ -110,6 +126,9 @@ QBoxLayout* DoranDiaryApp::create_top_bar()
 {
     auto* row = new QHBoxLayout;
     form_->add_date_picker(row);
+    // Hidden, it takes no room: the row looks as it always did on days
+    // without an earlier year.
+    row->addWidget(find_->this_day_line());
     row->addStretch();
     names_->add_to(row);
     return row;
@@ -159,7 +178,8 @@ void DoranDiaryApp::set_tab_order()
     centralWidget()->setFocusPolicy(Qt::NoFocus);
 
     // Top to bottom, left to right, as the form reads.
-    const QList<QWidget*> order = form_->date_tab_stops() + names_->tab_stops() + form_->body_tab_stops()
+    const QList<QWidget*> order = form_->date_tab_stops() + QList<QWidget*>{find_->this_day_line()}
+                                  + names_->tab_stops() + form_->body_tab_stops()
                                   + QList<QWidget*>{save_btn_, stat_btn_, pdf_btn_};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -211,14 +231,17 @@ void DoranDiaryApp::fill_lists()
 {
     names_->fill();
     user_ = names_->current_user_id();
-    if (user_)
+    if (user_) {
         fill_form();
-    else
+    } else {
         form_->clear();
+        find_->show_this_day(std::nullopt, QDate());
+    }
 }
 
 void DoranDiaryApp::fill_form()
 {
+    find_->show_this_day(user_, form_->date());
     if (!user_) {
         note_unreadable_ = false;
         return;
@@ -255,10 +278,12 @@ void DoranDiaryApp::save_data()
     } catch (const StoreError&) {
         // Whatever got past save_note's own handling is a failed save all the same.
     }
-    if (saved)
+    if (saved) {
+        backups_->after_successful_save();
         ask::information(this, QStringLiteral("성공"), QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝"));
-    else
+    } else {
         ask::critical(this, QStringLiteral("에러"), QStringLiteral("저장 중 문제가 발생했습니다."));
+    }
 }
 
 void DoranDiaryApp::load_database_file()
@@ -274,6 +299,7 @@ void DoranDiaryApp::load_database_file()
         switched = true;
         fill_lists();
         fill_form();
+        find_->prepare_index();
         ask::information(this, QStringLiteral("완료"),
                          QStringLiteral("데이터베이스가 로드되었습니다:\n%1").arg(path));
     } catch (const StoreError& e) {
@@ -283,4 +309,32 @@ void DoranDiaryApp::load_database_file()
             forget_unreadable_note();
         ask::critical(this, QStringLiteral("오류"), QStringLiteral("데이터베이스 로드 실패: %1").arg(e.message()));
     }
+}
+
+// ---------------------------------------------------------------- finding and copies
+
+void DoranDiaryApp::show_found_note(qint64 user, const QDate& date)
+{
+    navigate_to(user, date);
+    // The form may have stayed where it was (a question on the way there
+    // can be declined): the list follows only a form that moved.
+    if (user_ == user && form_->date() == date)
+        names_->show_user(user);
+}
+
+void DoranDiaryApp::connect_safe_copies()
+{
+    // The status bar is made on the first word about a copy, so that a
+    // window that has nothing to say keeps its whole height for the form.
+    connect(backups_, &BackupActions::notice, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(backups_, &BackupActions::automatic_progress, this, [this](int percent) {
+        if (percent < 0)
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(QStringLiteral("💾 자동 백업 중… %1%").arg(percent));
+    });
+    connect(backups_, &BackupActions::diary_replaced, this, [this] {
+        load_lists();
+        find_->prepare_index();
+    });
 }

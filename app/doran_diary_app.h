@@ -10,7 +10,9 @@
 
 class QBoxLayout;
 class QPushButton;
+class BackupActions;
 class ExportAction;
+class FindActions;
 class NameLists;
 class NoteForm;
 class ReviewActions;
@@ -53,6 +55,9 @@ private:
     QBoxLayout* create_title_row();
     QBoxLayout* create_action_row();
     void set_tab_order();
+    void connect_safe_copies();
+    // Shows a note picked from a list of notes, with its user selected.
+    void show_found_note(qint64 user, const QDate& date);
 
     // The store-facing halves of load_lists and navigate_to. They throw
     // StoreError, so that start-up and a database switch can treat a
@@ -71,6 +76,8 @@ private:
     NameLists* names_ = nullptr;
     ReviewActions* review_ = nullptr;
     ExportAction* export_ = nullptr;
+    FindActions* find_ = nullptr;
+    BackupActions* backups_ = nullptr;
     QPushButton* save_btn_ = nullptr;
     QPushButton* stat_btn_ = nullptr;
     QPushButton* pdf_btn_ = nullptr;

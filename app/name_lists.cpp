@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QPushButton>
 
@@ -115,6 +116,15 @@ void NameLists::select_user(const QString& name)
     const int index = user_combo_->findText(name, EXACT_NAME);
     if (index >= 0)
         user_combo_->setCurrentIndex(index);
+}
+
+void NameLists::show_user(qint64 id)
+{
+    const int index = user_combo_->findData(id);
+    if (index < 0)
+        return;
+    const QSignalBlocker quiet(user_combo_);
+    user_combo_->setCurrentIndex(index);
 }
 
 std::optional<QString> NameLists::ask_new_name(const QString& title, const QString& label, const QString& failure,

@@ -35,6 +35,9 @@ public:
     void show_observer(const QString& name);
     // Selects the user called exactly `name`, when there is one.
     void select_user(const QString& name);
+    // Selects the user with `id` without announcing it: for a window that
+    // has already moved to that user's note.
+    void show_user(qint64 id);
 
     void add_new_user();
     void add_new_observer();
