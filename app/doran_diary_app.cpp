@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
@@ -126,23 +127,22 @@ QBoxLayout* DoranDiaryApp::create_top_bar()
 {
     auto* row = new QHBoxLayout;
     form_->add_date_picker(row);
-    // Hidden, it takes no room: the row looks as it always did on days
-    // without an earlier year.
-    row->addWidget(find_->this_day_line());
     row->addStretch();
     names_->add_to(row);
     return row;
 }
 
-QBoxLayout* DoranDiaryApp::create_title_row()
+QLayout* DoranDiaryApp::create_title_row()
 {
-    auto* row = new QHBoxLayout;
+    auto* row = new QGridLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QStringLiteral("도란일기"));
     title->setObjectName(QStringLiteral("MainTitle"));
     title->setAlignment(Qt::AlignCenter);
-    row->addStretch();
-    row->addWidget(title);
-    row->addStretch();
+    row->addWidget(title, 0, 0, Qt::AlignHCenter);
+    // The line about earlier years shares the title's cell, in the free
+    // space at its left: shown or hidden, it moves nothing on the page.
+    row->addWidget(find_->this_day_line(), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     return row;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QBoxLayout;
+class QLayout;
 class QPushButton;
 class BackupActions;
 class ExportAction;
@@ -52,7 +53,7 @@ private:
     void init_ui();
     void create_menu_bar();
     QBoxLayout* create_top_bar();
-    QBoxLayout* create_title_row();
+    QLayout* create_title_row();
     QBoxLayout* create_action_row();
     void set_tab_order();
     void connect_safe_copies();

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -51,6 +52,8 @@ const QString SEARCH_FILE = QStringLiteral("search.png");
 // A word that many of the sample's notes hold, in the middle of a longer one,
 // so that the picture shows a list of results with their marked matches.
 const QString SEARCH_WORD = QStringLiteral("놀이터");
+// Longer than Qt's fade of a line edit's clear button.
+constexpr qint64 CLEAR_BUTTON_FADE_MS = 500;
 
 class ShotFailed : public std::runtime_error
 {
@@ -276,9 +279,16 @@ void shoot_search(DoranDiaryApp& window, const QDir& out)
         if (search.result_list()->model()->rowCount() == 0)
             throw ShotFailed(QStringLiteral("'%1'(으)로 찾은 기록이 없습니다.").arg(SEARCH_WORD));
         search.result_list()->setCurrentIndex(search.result_list()->model()->index(0, 0));
-        // A blinking cursor would make two runs differ.
-        search.search_field()->clearFocus();
-        search.result_list()->clearFocus();
+        // A blinking cursor would make two runs differ: it stays still, in
+        // the field that was typed in.
+        QApplication::setCursorFlashTime(0);
+        search.search_field()->setFocus();
+        // The field's clear button fades in once there is text; the picture
+        // waits for the end of the fade.
+        QElapsedTimer fade;
+        fade.start();
+        while (fade.elapsed() < CLEAR_BUTTON_FADE_MS)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         QImage picture = grab_image(window);
         const QImage over = grab_image(search);
         const QPoint at((picture.width() - over.width()) / 2, (picture.height() - over.height()) / 2);
