@@ -1,5 +1,6 @@
 #include "app/doran_diary_app.h"
 
+#include "app/diary_claim.h"
 #include "app/export_action.h"
 #include "app/find_actions.h"
 #include "app/name_lists.h"
@@ -9,11 +10,13 @@
 #include "uikit/app_info.h"
 #include "uikit/prompts.h"
 #include "uikit/resource_text.h"
+#include "uikit/screen_fit.h"
 #include "uikit/spoken_text.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QCloseEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
@@ -46,13 +49,18 @@ DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
 {
     connect(form_, &NoteForm::date_button_clicked, review_, &ReviewActions::open_calendar);
     connect(review_, &ReviewActions::day_picked, this, [this](const QDate& day) { navigate_to(user_, day); });
-    connect(names_, &NameLists::user_changed, this,
-            [this] { navigate_to(names_->current_user_id(), form_->date()); });
-    connect(names_, &NameLists::user_added, this, [this](const QString& name) {
-        load_lists();
-        names_->select_user(name);
+    connect(names_, &NameLists::user_changed, this, [this] {
+        // Staying with the form puts the list back on the user it stands for.
+        if (!navigate_to(names_->current_user_id(), form_->date()))
+            names_->show_user(user_);
     });
-    connect(find_, &FindActions::note_chosen, this, &DoranDiaryApp::show_found_note);
+    connect(names_, &NameLists::user_added, this, [this](qint64 id) {
+        // The new name shows in the list whether or not the form is left for it.
+        reporting_store_errors([this] { names_->refresh(); });
+        navigate_to(id, form_->date());
+    });
+    connect(find_, &FindActions::note_chosen, this,
+            [this](qint64 user, const QDate& date) { navigate_to(user, date); });
     connect_safe_copies();
     init_ui();
     fill_lists();
@@ -74,10 +82,11 @@ QDate DoranDiaryApp::current_date() const
 void DoranDiaryApp::init_ui()
 {
     setWindowTitle(QStringLiteral("%1 (%2)").arg(APP_TITLE, APP_VERSION));
-    setGeometry(100, 100, 950, 950);
+    fit_to_screen(*this, {QSize(950, 950), QPoint(100, 100), false});
     setStyleSheet(resource_text(QStringLiteral("style.qss")));
 
     create_menu_bar();
+    create_shortcuts();
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -113,14 +122,72 @@ void DoranDiaryApp::create_menu_bar()
     file_menu->addSeparator();
     connect(file_menu->addAction(QStringLiteral("백업 만들기…")), &QAction::triggered, backups_,
             &BackupActions::make_backup_on_request);
-    connect(file_menu->addAction(QStringLiteral("백업에서 복원…")), &QAction::triggered, backups_,
-            &BackupActions::restore_from_backup);
+    // A restore replaces the note the form stands for: unsaved changes are
+    // asked about before, not lost after.
+    connect(file_menu->addAction(QStringLiteral("백업에서 복원…")), &QAction::triggered, this, [this] {
+        if (confirm_leave())
+            backups_->restore_from_backup();
+    });
 
     QMenu* help_menu = menuBar()->addMenu(QStringLiteral("Help"));
-    connect(help_menu->addAction(QStringLiteral("사용 설명서 (Guide)")), &QAction::triggered, review_,
-            &ReviewActions::show_help_guide);
+    QAction* guide_action = help_menu->addAction(QStringLiteral("사용 설명서 (Guide)"));
+    guide_action->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(guide_action, &QAction::triggered, review_, &ReviewActions::show_help_guide);
     connect(help_menu->addAction(QStringLiteral("About")), &QAction::triggered, review_,
             &ReviewActions::show_about);
+}
+
+void DoranDiaryApp::create_shortcuts()
+{
+    // Keys of the window itself, not entries of the designed menus.
+    const auto add_key = [this](const QKeySequence& key, const char* name, const std::function<void()>& run) {
+        auto* action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        connect(action, &QAction::triggered, this, run);
+        addAction(action);
+    };
+    add_key(QKeySequence(QStringLiteral("Ctrl+S")), "save_key", [this] { save_data(); });
+    add_key(QKeySequence(QStringLiteral("Ctrl+Q")), "quit_key", [this] { close(); });
+    add_key(QKeySequence(QStringLiteral("Alt+Left")), "previous_day_key", [this] { go_days(-1); });
+    add_key(QKeySequence(QStringLiteral("Alt+Right")), "next_day_key", [this] { go_days(1); });
+    // The desktop's key for the menu bar: opens the first menu, whose
+    // entries the arrow keys then walk.
+    add_key(QKeySequence(Qt::Key_F10), "menu_key",
+            [this] { menuBar()->setActiveAction(menuBar()->actions().value(0)); });
+}
+
+void DoranDiaryApp::go_days(int days)
+{
+    const QDate day = form_->date().addDays(days);
+    if (day >= NoteForm::earliest_date() && day <= NoteForm::latest_date())
+        navigate_to(user_, day);
+}
+
+void DoranDiaryApp::closeEvent(QCloseEvent* event)
+{
+    if (confirm_leave())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void DoranDiaryApp::hold_claim(std::unique_ptr<DiaryClaim> claim)
+{
+    claim_ = std::move(claim);
+    if (!claim_)
+        return;
+    connect(claim_.get(), &DiaryClaim::raise_requested, this, &DoranDiaryApp::bring_to_front);
+    claim_->cover_created_file();
+}
+
+void DoranDiaryApp::bring_to_front()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
 }
 
 QBoxLayout* DoranDiaryApp::create_top_bar()
@@ -208,23 +275,55 @@ void DoranDiaryApp::forget_unreadable_note()
     note_unreadable_ = true;
 }
 
-void DoranDiaryApp::navigate_to(std::optional<qint64> user, const QDate& date)
+bool DoranDiaryApp::has_unsaved_changes() const
 {
+    // Another observer alone changes a note on file; on a day without one it
+    // would only start an empty note, which is nothing to lose.
+    return form_->is_changed() || (!loaded_version_.is_none() && names_->current_observer() != shown_observer_);
+}
+
+bool DoranDiaryApp::confirm_leave()
+{
+    if (!has_unsaved_changes())
+        return true;
+    const QString save = QStringLiteral("저장");
+    const QString discard = QStringLiteral("저장 안 함");
+    const QStringList buttons{save, discard, QStringLiteral("취소")};
+    const QString answer = buttons.value(Prompts::current().choose(
+        this, QStringLiteral("알림"), QStringLiteral("저장하지 않은 내용이 있습니다.\n저장할까요?"), buttons));
+    if (answer == save)
+        return save_data();
+    return answer == discard;
+}
+
+bool DoranDiaryApp::navigate_to(std::optional<qint64> user, const QDate& date)
+{
+    if (!confirm_leave())
+        return false;
     reporting_store_errors([this, user, date] {
         user_ = user;
+        names_->show_user(user);
         form_->set_date(date);
         fill_form();
     });
+    return true;
 }
 
 void DoranDiaryApp::load_lists()
 {
-    reporting_store_errors([this] { fill_lists(); });
+    if (confirm_leave())
+        reporting_store_errors([this] { fill_lists(); });
 }
 
 void DoranDiaryApp::load_data()
 {
     navigate_to(user_, form_->date());
+}
+
+void DoranDiaryApp::mark_shown()
+{
+    form_->mark_unchanged();
+    shown_observer_ = names_->current_observer();
 }
 
 void DoranDiaryApp::fill_lists()
@@ -235,6 +334,8 @@ void DoranDiaryApp::fill_lists()
         fill_form();
     } else {
         form_->clear();
+        loaded_version_ = {};
+        mark_shown();
         find_->show_this_day(std::nullopt, QDate());
     }
 }
@@ -244,46 +345,78 @@ void DoranDiaryApp::fill_form()
     find_->show_this_day(user_, form_->date());
     if (!user_) {
         note_unreadable_ = false;
+        loaded_version_ = {};
+        mark_shown();
         return;
     }
-    const std::optional<NoteData> note =
-        db_.load_note(*user_, form_->date().toString(QStringLiteral("yyyy-MM-dd")));
+    VersionedNote loaded = db_.load_note_with_version(*user_, form_->date().toString(QStringLiteral("yyyy-MM-dd")));
     note_unreadable_ = false;
-    if (!note) {
+    loaded_version_ = loaded.version;
+    if (!loaded.note) {
         form_->clear();
-        return;
+    } else {
+        if (!loaded.note->observer.isEmpty())
+            names_->show_observer(loaded.note->observer);
+        form_->show_note(*loaded.note);
     }
-    if (!note->observer.isEmpty())
-        names_->show_observer(note->observer);
-    form_->show_note(*note);
+    mark_shown();
 }
 
-void DoranDiaryApp::save_data()
+NoteData DoranDiaryApp::note_on_form() const
+{
+    NoteData note = form_->note();
+    note.observer = names_->current_observer();
+    return note;
+}
+
+SaveResult DoranDiaryApp::write_note(const NoteData& note, const NoteVersion& expected)
+{
+    try {
+        return db_.save_note(*user_, note.date, note.observer, note.emotion, note.growth, note.learning,
+                             note.mood_low, note.mood_high, note.photo_data, expected);
+    } catch (const StoreError&) {
+        // Whatever got past save_note's own handling is a failed save all the same.
+        return {};
+    }
+}
+
+bool DoranDiaryApp::save_data()
 {
     if (!user_) {
         ask::warning(this, QStringLiteral("알림"), QStringLiteral("노트 사용자를 선택하거나 추가해주세요!"));
-        return;
+        return false;
     }
     if (note_unreadable_) {
         ask::warning(this, QStringLiteral("알림"),
                      QStringLiteral("이 날의 기록을 불러오지 못해 저장하지 않았습니다.\n"
                                     "사용자나 날짜를 다시 골라 기록을 불러온 뒤 저장해주세요."));
-        return;
+        return false;
     }
-    const NoteData note = form_->note();
-    bool saved = false;
-    try {
-        saved = db_.save_note(*user_, note.date, names_->current_observer(), note.emotion, note.growth,
-                              note.learning, note.mood_low, note.mood_high, note.photo_data);
-    } catch (const StoreError&) {
-        // Whatever got past save_note's own handling is a failed save all the same.
+    const NoteData note = note_on_form();
+    SaveResult result = write_note(note, loaded_version_);
+    // Another program (or a copy on another path of the same file) wrote
+    // this day's note since it was loaded: replacing it is the user's call.
+    while (result.outcome == SaveOutcome::ChangedMeanwhile) {
+        const QString replace = QStringLiteral("바꾸기");
+        const int answer = Prompts::current().choose(
+            this, QStringLiteral("알림"),
+            QStringLiteral("다른 곳에서 이 날의 기록이 바뀌었습니다.\n지금 내용으로 바꿀까요?"),
+            {replace, QStringLiteral("취소")});
+        if (answer != 0)
+            return false;
+        // Checked against what the user was just told of, so a change in
+        // the moment since is asked about again.
+        result = write_note(note, result.version);
     }
-    if (saved) {
-        backups_->after_successful_save();
-        ask::information(this, QStringLiteral("성공"), QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝"));
-    } else {
+    if (result.outcome != SaveOutcome::Saved) {
         ask::critical(this, QStringLiteral("에러"), QStringLiteral("저장 중 문제가 발생했습니다."));
+        return false;
     }
+    loaded_version_ = result.version;
+    mark_shown();
+    backups_->after_successful_save();
+    ask::information(this, QStringLiteral("성공"), QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝"));
+    return true;
 }
 
 void DoranDiaryApp::load_database_file()
@@ -293,12 +426,24 @@ void DoranDiaryApp::load_database_file()
         QStringLiteral("Database Files (*.db);;All Files (*)"));
     if (path.isEmpty())
         return;
+    // A diary open in another window is shown there, not opened twice; this
+    // window keeps its own.
+    std::unique_ptr<DiaryClaim> next_claim;
+    if (!claim_ || !claim_->covers(path)) {
+        ClaimResult taken = DiaryClaim::take(path);
+        if (taken.open_elsewhere)
+            return;
+        next_claim = std::move(taken.claim);
+    }
+    if (!confirm_leave())
+        return;
     bool switched = false;
     try {
         db_.switch_database(path);
         switched = true;
+        if (next_claim)
+            hold_claim(std::move(next_claim));
         fill_lists();
-        fill_form();
         find_->prepare_index();
         ask::information(this, QStringLiteral("완료"),
                          QStringLiteral("데이터베이스가 로드되었습니다:\n%1").arg(path));
@@ -313,15 +458,6 @@ void DoranDiaryApp::load_database_file()
 
 // ---------------------------------------------------------------- finding and copies
 
-void DoranDiaryApp::show_found_note(qint64 user, const QDate& date)
-{
-    navigate_to(user, date);
-    // The form may have stayed where it was (a question on the way there
-    // can be declined): the list follows only a form that moved.
-    if (user_ == user && form_->date() == date)
-        names_->show_user(user);
-}
-
 void DoranDiaryApp::connect_safe_copies()
 {
     // The status bar is made on the first word about a copy, so that a
@@ -334,7 +470,8 @@ void DoranDiaryApp::connect_safe_copies()
             statusBar()->showMessage(QStringLiteral("💾 자동 백업 중… %1%").arg(percent));
     });
     connect(backups_, &BackupActions::diary_replaced, this, [this] {
-        load_lists();
+        // Whatever the form held belonged to the diary that was replaced.
+        reporting_store_errors([this] { fill_lists(); });
         find_->prepare_index();
     });
 }

@@ -6,9 +6,11 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QBoxLayout;
+class DiaryClaim;
 class QLayout;
 class QPushButton;
 class BackupActions;
@@ -34,31 +36,49 @@ public:
     // These are run by signals, so none of them lets a StoreError out: a
     // failing diary file is reported in a message box.
 
-    // Shows the note of `user` on `date`: every way of moving the form to
-    // another note comes through here.
-    void navigate_to(std::optional<qint64> user, const QDate& date);
+    // Shows the note of `user` on `date`. Every way of moving the form to
+    // another note comes through here, so that unsaved changes are asked
+    // about first (confirm_leave). False when the form stayed: the user chose
+    // to, or the save they asked for failed; day, user and form are then
+    // exactly as they were.
+    bool navigate_to(std::optional<qint64> user, const QDate& date);
+    // Whether the form may be left: true at once when it holds nothing
+    // unsaved, else as the user answers the question (saving when asked to).
+    bool confirm_leave();
+    // Whether the form (texts, words, photo, and the observer of a note on
+    // file) differs from the note as it was last loaded or saved.
+    bool has_unsaved_changes() const;
     // Reads the name lists again and shows the selected user's note.
     void load_lists();
     // Shows the note on file for the form's user and date again.
     void load_data();
-    void save_data();
+    // Saves the form as the note of its user and date; true when it is on file.
+    bool save_data();
     // Asks for another diary file and switches to it.
     void load_database_file();
+
+    // Keeps this window the one window of its diary file; see DiaryClaim.
+    void hold_claim(std::unique_ptr<DiaryClaim> claim);
+    // Brings the window to the front, as when its diary is opened again.
+    void bring_to_front();
 
     DatabaseManager& diary() { return db_; }
     std::optional<qint64> current_user() const;
     QDate current_date() const;
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void init_ui();
     void create_menu_bar();
+    void create_shortcuts();
+    void go_days(int days);
     QBoxLayout* create_top_bar();
     QLayout* create_title_row();
     QBoxLayout* create_action_row();
     void set_tab_order();
     void connect_safe_copies();
-    // Shows a note picked from a list of notes, with its user selected.
-    void show_found_note(qint64 user, const QDate& date);
 
     // The store-facing halves of load_lists and navigate_to. They throw
     // StoreError, so that start-up and a database switch can treat a
@@ -69,6 +89,11 @@ private:
     // leaves the form empty and closed to saving (see note_unreadable_).
     void reporting_store_errors(const std::function<void()>& step);
     void forget_unreadable_note();
+    // What the form now shows is what the file holds.
+    void mark_shown();
+    // The form's note, observer included, as a save writes it.
+    NoteData note_on_form() const;
+    SaveResult write_note(const NoteData& note, const NoteVersion& expected);
 
     DatabaseManager db_;
     // The user whose note the form stands for, with the form's date.
@@ -82,6 +107,13 @@ private:
     QPushButton* save_btn_ = nullptr;
     QPushButton* stat_btn_ = nullptr;
     QPushButton* pdf_btn_ = nullptr;
+
+    std::unique_ptr<DiaryClaim> claim_;
+    // The note as the file held it when it was loaded or saved, so that a
+    // save notices another program's change meanwhile.
+    NoteVersion loaded_version_;
+    // The observer shown with the note then; the form's own part is kept by NoteForm.
+    QString shown_observer_;
 
     // The note of the selected user and date could not be read. The form then
     // stands for nothing on file, and saving it would overwrite that note.

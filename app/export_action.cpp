@@ -3,12 +3,14 @@
 #include "app/name_lists.h"
 #include "app/note_form.h"
 #include "app/action_context.h"
+#include "app/last_folders.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
 #include "store/database_manager.h"
 #include "uikit/prompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QProgressDialog>
 
 #include <memory>
@@ -54,7 +56,6 @@ void set_export_progress_observer(std::function<void(QProgressDialog&)> observer
 ExportAction::ExportAction(const ActionContext& context)
     : QObject(context.dialog_parent)
     , ctx_(context)
-    , page_(std::make_unique<PDFReportWidget>())
 {
     setObjectName(QStringLiteral("export_action"));
 }
@@ -86,12 +87,13 @@ void ExportAction::export_pdf()
     if (exporter.notes() == 0)
         return no_notes();
 
-    const QString path =
-        Prompts::current().save_file_name(parent, QStringLiteral("PDF 저장"),
-                                          period.file_name(user_name, ctx_.names.current_observer()),
-                                          QStringLiteral("PDF (*.pdf)"));
+    const QString path = Prompts::current().save_file_name(
+        parent, QStringLiteral("PDF 저장"),
+        QDir(start_folder(FileKind::Pdf)).filePath(period.file_name(user_name, ctx_.names.current_observer())),
+        QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
+    remember_folder(FileKind::Pdf, path);
 
     std::unique_ptr<QProgressDialog> progress_dialog;
     PdfExportProgress progress;
@@ -128,6 +130,8 @@ void ExportAction::export_pdf()
         std::optional<WaitCursor> wait;
         if (!progress_dialog)
             wait.emplace();
+        if (!page_)
+            page_ = std::make_unique<PDFReportWidget>();
         result = exporter.write(*page_, path, progress);
     }
     progress_dialog.reset();

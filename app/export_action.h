@@ -25,7 +25,9 @@ public:
 
 private:
     ActionContext ctx_;
-    // The one page, filled note by note; built once and kept between exports.
+    // The one page, filled note by note; built at the first export, since
+    // most sessions never export and its forty mood buttons slow the start,
+    // and kept for later exports.
     std::unique_ptr<PDFReportWidget> page_;
 };
 

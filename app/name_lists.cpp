@@ -1,13 +1,14 @@
 #include "app/name_lists.h"
 
+#include "app/wheel_to_page.h"
 #include "store/database_manager.h"
 #include "uikit/prompts.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
-#include <QSignalBlocker>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -22,6 +23,10 @@ QComboBox* add_list(QBoxLayout* row, const QString& heading, const QString& name
     combo->setObjectName(name + QStringLiteral("_combo"));
     label->setBuddy(combo); // on Linux, screen readers name a list by its label
     combo->setFixedWidth(120);
+    // Only a deliberate choice changes a list: a wheel turned while the
+    // pointer passes over it scrolls the form, and does not focus the list.
+    combo->setFocusPolicy(Qt::StrongFocus);
+    pass_wheel_to_page(combo);
     row->addWidget(combo);
     add_btn = new QPushButton(QStringLiteral("+"));
     add_btn->setObjectName(QStringLiteral("add_") + name + QStringLiteral("_btn"));
@@ -83,6 +88,17 @@ void NameLists::fill()
     refill(observer_combo_, db_.get_observers(), false);
 }
 
+void NameLists::refresh()
+{
+    const std::optional<qint64> user = current_user_id();
+    const QString observer = current_observer();
+    const bool had_observer = observer_combo_->currentIndex() >= 0;
+    fill();
+    show_user(user);
+    if (had_observer)
+        show_observer(observer);
+}
+
 std::optional<qint64> NameLists::current_user_id() const
 {
     const QVariant data = user_combo_->currentData();
@@ -118,51 +134,60 @@ void NameLists::select_user(const QString& name)
         user_combo_->setCurrentIndex(index);
 }
 
-void NameLists::show_user(qint64 id)
+void NameLists::show_user(std::optional<qint64> id)
 {
-    const int index = user_combo_->findData(id);
-    if (index < 0)
-        return;
+    const int index = id ? user_combo_->findData(*id) : -1;
+    if (index < 0 && id)
+        return; // not in the list: the selection stays as it is
     const QSignalBlocker quiet(user_combo_);
     user_combo_->setCurrentIndex(index);
 }
 
-std::optional<QString> NameLists::ask_new_name(const QString& title, const QString& label, const QString& failure,
-                                               std::optional<qint64> (DatabaseManager::*add)(const QString&))
+std::optional<qint64> NameLists::ask_new_name(const QString& title, const QString& label, const QString& failure,
+                                              std::optional<qint64> (DatabaseManager::*add)(const QString&),
+                                              QString& name)
 {
-    const std::optional<QString> name = Prompts::current().get_text(dialog_parent_, title, label);
-    if (!name || name->isEmpty())
+    const std::optional<QString> answer = Prompts::current().get_text(dialog_parent_, title, label);
+    if (!answer || answer->isEmpty())
         return std::nullopt;
+    name = *answer;
     std::optional<qint64> id;
     try {
-        id = (db_.*add)(*name);
+        id = (db_.*add)(name);
     } catch (const StoreError& e) {
         ask::critical(dialog_parent_, QStringLiteral("오류"), failure.arg(e.message()));
         return std::nullopt;
     }
     if (!id) {
+        // Taken in the file though missing from the lists: another window
+        // or program added it meanwhile. The lists catch up with the file,
+        // so that the name can be chosen.
+        try {
+            refresh();
+        } catch (const StoreError&) {
+            // The lists stay as they were; the file's trouble shows at its next use.
+        }
         ask::warning(dialog_parent_, QStringLiteral("오류"), QStringLiteral("이미 존재하는 이름입니다."));
-        return std::nullopt;
     }
-    return name;
+    return id;
 }
 
 void NameLists::add_new_user()
 {
-    const std::optional<QString> name =
+    QString name;
+    const std::optional<qint64> id =
         ask_new_name(QStringLiteral("사용자 추가"), QStringLiteral("노트 사용자 이름을 입력하세요:"),
-                     QStringLiteral("사용자 추가 실패: %1"), &DatabaseManager::add_user);
-    if (name)
-        emit user_added(*name);
+                     QStringLiteral("사용자 추가 실패: %1"), &DatabaseManager::add_user, name);
+    if (id)
+        emit user_added(*id);
 }
 
 void NameLists::add_new_observer()
 {
-    const std::optional<QString> name =
-        ask_new_name(QStringLiteral("관찰자 추가"), QStringLiteral("감정 관찰자 이름을 입력하세요:"),
-                     QStringLiteral("관찰자 추가 실패: %1"), &DatabaseManager::add_observer);
-    if (!name)
+    QString name;
+    if (!ask_new_name(QStringLiteral("관찰자 추가"), QStringLiteral("감정 관찰자 이름을 입력하세요:"),
+                      QStringLiteral("관찰자 추가 실패: %1"), &DatabaseManager::add_observer, name))
         return;
-    observer_combo_->addItem(*name);
+    observer_combo_->addItem(name);
     observer_combo_->setCurrentIndex(observer_combo_->count() - 1);
 }

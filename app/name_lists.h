@@ -26,6 +26,9 @@ public:
     // Reads both lists from the diary without announcing a change of user.
     // Throws StoreError.
     void fill();
+    // Reads both lists again, keeping the selected user and observer, without
+    // announcing a change: names another program added show up. Throws StoreError.
+    void refresh();
 
     // The selected user's id; none when the diary has no users.
     std::optional<qint64> current_user_id() const;
@@ -35,9 +38,9 @@ public:
     void show_observer(const QString& name);
     // Selects the user called exactly `name`, when there is one.
     void select_user(const QString& name);
-    // Selects the user with `id` without announcing it: for a window that
-    // has already moved to that user's note.
-    void show_user(qint64 id);
+    // Shows `id` as the selected user without announcing it: the window
+    // has already moved to that user's note, or stayed with it.
+    void show_user(std::optional<qint64> id);
 
     void add_new_user();
     void add_new_observer();
@@ -48,12 +51,13 @@ signals:
     // The selected user changed by hand or by select_user.
     void user_changed();
     // A user was added to the diary; the lists still show the old names.
-    void user_added(const QString& name);
+    void user_added(qint64 id);
 
 private:
-    // Asks for a name and adds it with `add`; the name when it was added.
-    std::optional<QString> ask_new_name(const QString& title, const QString& label, const QString& failure,
-                                        std::optional<qint64> (DatabaseManager::*add)(const QString&));
+    // Asks for a name and adds it with `add`; the new name's id when it was added.
+    std::optional<qint64> ask_new_name(const QString& title, const QString& label, const QString& failure,
+                                       std::optional<qint64> (DatabaseManager::*add)(const QString&),
+                                       QString& name);
 
     DatabaseManager& db_;
     QWidget* dialog_parent_;

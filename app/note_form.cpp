@@ -1,6 +1,7 @@
 #include "app/note_form.h"
 
 #include "app/editor_text.h"
+#include "app/last_folders.h"
 #include "app/photo_drop_label.h"
 #include "photo/photo_processing.h"
 #include "store/moods.h"
@@ -249,6 +250,20 @@ void NoteForm::clear()
     photo_bytes_.reset();
     show_photo_placeholder();
     check_words(low_buttons_ + high_buttons_, {});
+    mark_unchanged();
+}
+
+bool NoteForm::is_changed() const
+{
+    const NoteData now = note();
+    return now.emotion != unchanged_.emotion || now.growth != unchanged_.growth
+           || now.learning != unchanged_.learning || now.mood_low != unchanged_.mood_low
+           || now.mood_high != unchanged_.mood_high || now.photo_data != unchanged_.photo_data;
+}
+
+void NoteForm::mark_unchanged()
+{
+    unchanged_ = note();
 }
 
 void NoteForm::show_note(const NoteData& note)
@@ -267,6 +282,7 @@ void NoteForm::show_note(const NoteData& note)
 
     check_words(low_buttons_, note.mood_low);
     check_words(high_buttons_, note.mood_high);
+    mark_unchanged();
 }
 
 void NoteForm::show_photo_placeholder()
@@ -290,10 +306,12 @@ void NoteForm::show_thumbnail(const QImage& image)
 
 void NoteForm::select_photo()
 {
-    const QString path = Prompts::current().open_file_name(
-        dialog_parent_, QStringLiteral("사진 선택"), QString(), photo_file_dialog_filter());
-    if (!path.isEmpty())
-        take_photo_file(path);
+    const QString path = Prompts::current().open_file_name(dialog_parent_, QStringLiteral("사진 선택"),
+                                                           start_folder(FileKind::Photo), photo_file_dialog_filter());
+    if (path.isEmpty())
+        return;
+    remember_folder(FileKind::Photo, path);
+    take_photo_file(path);
 }
 
 void NoteForm::take_photo_file(const QString& path)

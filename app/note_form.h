@@ -34,9 +34,17 @@ public:
 
     // What the form holds for its date; `observer` is left empty.
     NoteData note() const;
-    // Shows `note`'s texts, words and photo; the date stays as it is.
+    // Shows `note`'s texts, words and photo; the date stays as it is. Both
+    // leave the form unchanged in the sense of is_changed.
     void show_note(const NoteData& note);
     void clear();
+
+    // Whether the texts, words or photo differ from what was last shown or
+    // marked unchanged. A comparison, not a flag: typing a word and deleting
+    // it again leaves the form unchanged.
+    bool is_changed() const;
+    // What the form holds now is what the file holds (it was just saved).
+    void mark_unchanged();
 
     QDate date() const { return date_; }
     void set_date(const QDate& date);
@@ -67,6 +75,8 @@ private:
 
     QWidget* dialog_parent_;
     QDate date_;
+    // The form's content when it was last shown or saved; its date is not kept.
+    NoteData unchanged_;
     // The stored or chosen photo's bytes, kept as they are even when they do
     // not decode, so saving again writes them back unchanged.
     std::optional<QByteArray> photo_bytes_;

@@ -16,7 +16,8 @@ namespace {
 QList<BenchCase> all_cases()
 {
     QList<BenchCase> cases;
-    cases << store_cases() << search_cases() << start_cases() << photo_cases() << export_cases() << backup_cases();
+    cases << store_cases() << search_cases() << start_cases() << window_cases() << photo_cases() << export_cases()
+          << backup_cases();
     return cases;
 }
 
@@ -33,6 +34,8 @@ int main(int argc, char* argv[])
     // The main window is measured without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (is_start_child(argc, argv))
+        return start_child_main(argc, argv);
     QApplication app(argc, argv);
     install_korean_font_substitution();
     app.setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
@@ -80,7 +83,7 @@ int main(int argc, char* argv[])
                 continue;
             try {
                 for (const CaseLine& line : bench_case.run(ctx)) {
-                    const bool ok = line.goal.met(line.ratio) && line.side_conditions_met;
+                    const bool ok = line.goal.met(line.ratio, line.ours_ms) && line.side_conditions_met;
                     ok ? ++met : ++missed;
                     print_line(QStringLiteral("%1 %2 %3 %4 %5 %6")
                                    .arg(line.name, line.ours, line.baseline)

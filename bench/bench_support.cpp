@@ -1,4 +1,5 @@
 #include "bench_support.h"
+#include "tools/sample_diary/sample_random.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +9,8 @@
 
 QString Goal::text() const
 {
-    return (at_most ? QStringLiteral("<=") : QStringLiteral(">=")) + QString::number(limit, 'f', 2);
+    const QString sign = at_most ? QStringLiteral("<=") : QStringLiteral(">=");
+    return in_ms ? sign + QString::number(limit, 'f', 0) + QStringLiteral("ms") : sign + QString::number(limit, 'f', 2);
 }
 
 QString format_ms(double ms)
@@ -119,6 +121,21 @@ CaseLine time_line(const QString& name, const Comparison& c, Goal goal)
     line.ours = format_ms(c.ours_ms);
     line.baseline = format_ms(c.base_ms);
     line.ratio = c.ratio();
+    line.ours_ms = c.ours_ms;
     line.goal = goal;
     return line;
+}
+
+QStringList random_dates(const SampleDiaryPlan& plan, int count, quint64 seed)
+{
+    SampleRandom rng(seed);
+    const QDate first = plan.first_day();
+    const int days = int(first.daysTo(plan.last_day)) + 1;
+    QStringList dates;
+    while (dates.size() < count && dates.size() < days) {
+        const QString date = first.addDays(rng.below(days)).toString(QStringLiteral("yyyy-MM-dd"));
+        if (!dates.contains(date))
+            dates << date;
+    }
+    return dates;
 }

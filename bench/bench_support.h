@@ -13,16 +13,23 @@
 #include <vector>
 
 // A goal on the ratio ours / baseline: at most `limit` for costs (time,
-// bytes, memory), at least `limit` for rates (pages per second).
+// bytes, memory), at least `limit` for rates (pages per second). A wait that
+// a person feels has a goal in milliseconds instead, on our time alone.
 struct Goal
 {
     double limit = 1.0;
     bool at_most = true;
+    bool in_ms = false;
 
-    static Goal most(double limit) { return {limit, true}; }
-    static Goal least(double limit) { return {limit, false}; }
+    static Goal most(double limit) { return {limit, true, false}; }
+    static Goal least(double limit) { return {limit, false, false}; }
+    static Goal within_ms(double ms) { return {ms, true, true}; }
     QString text() const;
-    bool met(double ratio) const { return at_most ? ratio <= limit : ratio >= limit; }
+    bool met(double ratio, double ours_ms = 0) const
+    {
+        const double value = in_ms ? ours_ms : ratio;
+        return at_most ? value <= limit : value >= limit;
+    }
 };
 
 // One printed line: `case ours baseline ratio goal verdict`.
@@ -32,6 +39,8 @@ struct CaseLine
     QString ours;
     QString baseline;
     double ratio = 0;
+    // Our time, for a goal in milliseconds.
+    double ours_ms = 0;
     Goal goal;
     // Conditions of the goal besides the ratio (an equal-looking image, a
     // size bound); the line is missed when one of them fails.
@@ -81,10 +90,19 @@ struct BenchCase
 // its own function here and to the list in bench_main.cpp.
 QList<BenchCase> store_cases();
 QList<BenchCase> start_cases();
+QList<BenchCase> window_cases();
 QList<BenchCase> photo_cases();
 QList<BenchCase> export_cases();
 QList<BenchCase> search_cases();
 QList<BenchCase> backup_cases();
+
+// Dates of the plan's diary in random order, each once.
+QStringList random_dates(const SampleDiaryPlan& plan, int count, quint64 seed);
+
+// The start case measures each start in a fresh process of this program,
+// before any QApplication of its own exists.
+bool is_start_child(int argc, char* argv[]);
+int start_child_main(int argc, char* argv[]);
 
 // The export-memory case measures each export in a fresh process of this
 // program, started with a command that --help does not list.

@@ -1,11 +1,124 @@
-// Opening the main window on the decade-long diary against an empty one:
-// nothing done at start-up may grow with the diary.
+// Starting the program. "start": from process start to the first painted,
+// idle main window on the decade-long diary, each start a fresh process,
+// against the same for a minimal Qt Widgets window on the same platform.
+// "start-diary-size": the main window built on that diary against an empty
+// one, since nothing done at start-up may grow with the diary.
 #include "bench_support.h"
 #include "app/doran_diary_app.h"
+#include "app/start_up.h"
+#include "uikit/app_icon.h"
+#include "uikit/korean_font.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFont>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstring>
 
 namespace {
+
+const char* const START_CHILD = "--start-child";
+const QByteArray PAINTED = QByteArrayLiteral("painted");
+
+// Says so on standard output once the window has painted and the events
+// that painting left behind are handled: the window is then idle.
+class FirstPaint : public QObject
+{
+public:
+    explicit FirstPaint(QWidget* window)
+        : window_(window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == window_) {
+            seen_ = true;
+            QTimer::singleShot(0, [] {
+                std::fprintf(stdout, "%s\n", PAINTED.constData());
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    bool seen_ = false;
+};
+
+// What app/main.cpp does, up to the first painted window.
+std::unique_ptr<QWidget> program_window(QApplication& app, const QString& diary)
+{
+    install_korean_font_substitution();
+    app.setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
+    app.setWindowIcon(doran_app_icon());
+    return open_main_window(diary);
+}
+
+// The least a Qt Widgets program shows: a window of the same size with a line of text.
+std::unique_ptr<QWidget> minimal_window()
+{
+    auto window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    layout->addWidget(new QLabel(QStringLiteral("도란일기")));
+    window->resize(950, 950);
+    return window;
+}
+
+double start_ms(const QString& kind, const QString& diary)
+{
+    QProcess child;
+    // The platform's notes on every start would bury the table; they are
+    // shown when a start fails.
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(START_CHILD), kind, diary});
+    QByteArray out;
+    while (!out.contains(PAINTED) && child.waitForReadyRead(60'000))
+        out += child.readAllStandardOutput();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    child.waitForFinished(60'000);
+    if (!out.contains(PAINTED))
+        throw BenchFailure(QStringLiteral("the %1 window never painted in a child process: %2")
+                               .arg(kind, QString::fromLocal8Bit(child.readAllStandardError())));
+    return ms;
+}
+
+QList<CaseLine> start_case(BenchContext& ctx)
+{
+    const QString large = ctx.diary(ctx.large_plan());
+    // The first start pays for the disk and, on an older diary, for the
+    // index of mood words; a person pays for that once.
+    start_ms(QStringLiteral("ours"), large);
+    start_ms(QStringLiteral("floor"), large);
+    std::vector<double> ours;
+    std::vector<double> base;
+    for (int r = 0; r < ctx.reps(20, 2); ++r) {
+        if (r % 2 == 0) {
+            ours.push_back(start_ms(QStringLiteral("ours"), large));
+            base.push_back(start_ms(QStringLiteral("floor"), large));
+        } else {
+            base.push_back(start_ms(QStringLiteral("floor"), large));
+            ours.push_back(start_ms(QStringLiteral("ours"), large));
+        }
+    }
+    CaseLine line = time_line(QStringLiteral("start"), {median(ours), median(base)}, Goal::most(1.5));
+    line.detail = QStringLiteral("process start to the first painted idle window, %1 starts each; the floor is "
+                                 "a minimal Qt Widgets window of the same size")
+                      .arg(ours.size());
+    return {line};
+}
 
 double construct_ms(const QString& path)
 {
@@ -18,7 +131,7 @@ double construct_ms(const QString& path)
     return ms;
 }
 
-QList<CaseLine> start_case(BenchContext& ctx)
+QList<CaseLine> start_size_case(BenchContext& ctx)
 {
     const QString large = ctx.diary(ctx.large_plan());
     const QString empty = ctx.scratch_path(QStringLiteral("empty.db"));
@@ -39,14 +152,33 @@ QList<CaseLine> start_case(BenchContext& ctx)
         }
     }
     const Comparison c{median(ours), median(base)};
-    CaseLine line = time_line(QStringLiteral("start"), c, Goal::most(1.20));
+    CaseLine line = time_line(QStringLiteral("start-diary-size"), c, Goal::most(1.20));
     line.detail = QStringLiteral("main window constructed offscreen, %1 times each").arg(ours.size());
     return {line};
 }
 
 } // namespace
 
+bool is_start_child(int argc, char* argv[])
+{
+    return argc == 4 && std::strcmp(argv[1], START_CHILD) == 0;
+}
+
+int start_child_main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const bool ours = std::strcmp(argv[2], "ours") == 0;
+    const std::unique_ptr<QWidget> window =
+        ours ? program_window(app, QString::fromLocal8Bit(argv[3])) : minimal_window();
+    if (!window)
+        return 1;
+    FirstPaint watch(window.get());
+    app.installEventFilter(&watch);
+    window->show();
+    return app.exec();
+}
+
 QList<BenchCase> start_cases()
 {
-    return {{QStringLiteral("start"), start_case}};
+    return {{QStringLiteral("start"), start_case}, {QStringLiteral("start-diary-size"), start_size_case}};
 }

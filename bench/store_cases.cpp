@@ -3,9 +3,12 @@
 #include "bare_sqlite.h"
 #include "bench_support.h"
 #include "store/database_manager.h"
-#include "tools/sample_diary/sample_random.h"
 
 #include <QDate>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,21 +32,6 @@ BareNote bare_from(const NoteData& note)
     if (note.photo_data)
         bare.photo.assign(note.photo_data->constData(), note.photo_data->constData() + note.photo_data->size());
     return bare;
-}
-
-// Dates of the diary in random order, every one holding a note of the first user.
-QStringList random_dates(const SampleDiaryPlan& plan, int count, quint64 seed)
-{
-    SampleRandom rng(seed);
-    const QDate first = plan.first_day();
-    const int days = int(first.daysTo(plan.last_day)) + 1;
-    QStringList dates;
-    while (dates.size() < count && dates.size() < days) {
-        const QString date = first.addDays(rng.below(days)).toString(QStringLiteral("yyyy-MM-dd"));
-        if (!dates.contains(date))
-            dates << date;
-    }
-    return dates;
 }
 
 struct Diary
@@ -95,6 +83,7 @@ QList<CaseLine> save_case(BenchContext& ctx)
         },
         [&](int) { diary.bare.save(diary.user, bare_notes.at(size_t(next_base++ % n))); });
     CaseLine line = time_line(QStringLiteral("save"), c, Goal::most(1.10));
+    // An unchanged note costs SQLite almost no writes; save-edit is the save a person makes.
 
     // What syncing the folder after each commit costs: the floor with and
     // without it, on the same notes.
@@ -116,6 +105,56 @@ QList<CaseLine> save_case(BenchContext& ctx)
                       .arg(format_ms(sync_cost.ours_ms - sync_cost.base_ms), format_ms(sync_cost.ours_ms),
                            format_ms(sync_cost.base_ms))
                       .arg(sync_cost.ratio(), 0, 'f', 2);
+    return {line};
+}
+
+// A real edit: the note's text changes on every save, so SQLite writes the
+// row again with its photo's pages, as when a person corrects a word. Both
+// sides take turns on the same notes, and every note ends as it began.
+QList<CaseLine> save_edit_case(BenchContext& ctx)
+{
+    Diary diary(ctx);
+    QList<NoteData> notes;
+    for (const QString& date : random_dates(diary.plan, ctx.reps(40, 20), 13)) {
+        const std::optional<NoteData> note = diary.db.load_note(diary.user, date);
+        if (note && note->photo_data)
+            notes << *note;
+        if (notes.size() == ctx.reps(12, 3))
+            break;
+    }
+    if (notes.isEmpty())
+        throw BenchFailure(QStringLiteral("no note with a photo in the sample diary"));
+    const int n = int(notes.size());
+    // Whether each note holds its edited text now; whichever side saves it
+    // next writes the other text.
+    std::vector<bool> edited(size_t(n), false);
+    std::vector<BareNote> original;
+    std::vector<BareNote> changed;
+    for (const NoteData& note : std::as_const(notes)) {
+        original.push_back(bare_from(note));
+        changed.push_back(original.back());
+        changed.back().emotion += " (고침)";
+    }
+    auto save_ours = [&](int i) {
+        const NoteData& note = notes.at(i);
+        const QString emotion = edited[size_t(i)] ? note.emotion : note.emotion + QStringLiteral(" (고침)");
+        if (!diary.db.save_note(diary.user, note.date, note.observer, emotion, note.growth, note.learning,
+                                note.mood_low, note.mood_high, note.photo_data))
+            throw BenchFailure(QStringLiteral("save_note failed on %1").arg(note.date));
+        edited[size_t(i)] = !edited[size_t(i)];
+    };
+    const Comparison c = compare_alternating(ctx.reps(8, 2), n, save_ours, [&](int i) {
+        diary.bare.save(diary.user, edited[size_t(i)] ? original[size_t(i)] : changed[size_t(i)]);
+        edited[size_t(i)] = !edited[size_t(i)];
+    });
+    for (int i = 0; i < n; ++i) {
+        if (edited[size_t(i)])
+            save_ours(i);
+    }
+    CaseLine line = time_line(QStringLiteral("save-edit"), c, Goal::most(1.10));
+    line.detail = QStringLiteral("a changed text saved on %1 notes with photos; the floor runs the same upsert "
+                                 "through the bare C API, folder synced alike")
+                      .arg(n);
     return {line};
 }
 
@@ -186,11 +225,83 @@ bool same_counts(const MoodCounts& ours, const BareDiary::Counts& bare)
     return true;
 }
 
+// Drops the file's pages from the system's cache, as after a restart: the
+// count then waits for the disk.
+void evict_from_cache(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        throw BenchFailure(QStringLiteral("cannot open %1 to drop it from the cache").arg(path));
+    ::fdatasync(fd);
+    const int rc = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+    if (rc != 0)
+        throw BenchFailure(QStringLiteral("cannot drop %1 from the cache").arg(path));
+}
+
+struct StatisticsPeriod
+{
+    QString mode;
+    int year = 0;
+    std::string from;
+    std::string to;
+};
+
+StatisticsPeriod statistics_period(const QString& mode, int year)
+{
+    StatisticsPeriod period{mode, year, {}, {}};
+    if (mode == QLatin1String("year")) {
+        period.from = utf8(QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0')));
+        period.to = utf8(QStringLiteral("%1-01-01").arg(year + 1, 4, 10, QLatin1Char('0')));
+    }
+    return period;
+}
+
+// Each count on a freshly opened diary whose pages were just dropped from
+// the cache, so that neither SQLite nor the system holds any of them.
+CaseLine statistics_cold_line(BenchContext& ctx, Diary& diary, const QString& name, const StatisticsPeriod& p,
+                              Goal goal)
+{
+    std::vector<double> ours;
+    std::vector<double> base;
+    auto time_ours = [&] {
+        DatabaseManager db(diary.path);
+        evict_from_cache(diary.path);
+        QElapsedTimer timer;
+        timer.start();
+        db.get_mood_statistics_filtered(diary.user, p.mode, p.year, 1, QString());
+        ours.push_back(double(timer.nsecsElapsed()) / 1e6);
+    };
+    auto time_base = [&] {
+        BareDiary bare(utf8(diary.path));
+        evict_from_cache(diary.path);
+        QElapsedTimer timer;
+        timer.start();
+        bare.mood_counts(diary.user, p.from, p.to);
+        base.push_back(double(timer.nsecsElapsed()) / 1e6);
+    };
+    for (int r = 0; r < ctx.reps(12, 2); ++r) {
+        if (r % 2 == 0) {
+            time_ours();
+            time_base();
+        } else {
+            time_base();
+            time_ours();
+        }
+    }
+    CaseLine line = time_line(name, {median(ours), median(base)}, goal);
+    line.detail = QStringLiteral("counted after the file's pages were dropped from the cache, %1 times each; the "
+                                 "floor is the same query through the bare C API")
+                      .arg(ours.size());
+    return line;
+}
+
 CaseLine statistics_line(BenchContext& ctx, Diary& diary, const QString& name, const QString& mode,
                          int year)
 {
-    const std::string from = mode == QLatin1String("year") ? utf8(QStringLiteral("%1-01-01").arg(year, 4, 10, QLatin1Char('0'))) : std::string();
-    const std::string to = mode == QLatin1String("year") ? utf8(QStringLiteral("%1-01-01").arg(year + 1, 4, 10, QLatin1Char('0'))) : std::string();
+    const StatisticsPeriod period = statistics_period(mode, year);
+    const std::string& from = period.from;
+    const std::string& to = period.to;
     const auto ours = diary.db.get_mood_statistics_filtered(diary.user, mode, year, 1, QString());
     const auto bare = diary.bare.mood_counts(diary.user, from, to);
     if (!same_counts(ours.first, bare.first) || !same_counts(ours.second, bare.second) || ours.first.isEmpty())
@@ -212,7 +323,11 @@ QList<CaseLine> statistics_case(BenchContext& ctx)
 {
     Diary diary(ctx);
     const int year = diary.plan.first_day().year() + diary.plan.years / 2;
-    return {statistics_line(ctx, diary, QStringLiteral("statistics-all"), QStringLiteral("all"), 0),
+    return {statistics_cold_line(ctx, diary, QStringLiteral("statistics-all-cold"),
+                                 statistics_period(QStringLiteral("all"), 0), Goal::within_ms(50)),
+            statistics_cold_line(ctx, diary, QStringLiteral("statistics-year-cold"),
+                                 statistics_period(QStringLiteral("year"), year), Goal::most(1.20)),
+            statistics_line(ctx, diary, QStringLiteral("statistics-all"), QStringLiteral("all"), 0),
             statistics_line(ctx, diary, QStringLiteral("statistics-year"), QStringLiteral("year"), year)};
 }
 
@@ -257,6 +372,7 @@ QList<BenchCase> store_cases()
 {
     return {
         {QStringLiteral("save"), save_case},
+        {QStringLiteral("save-edit"), save_edit_case},
         {QStringLiteral("load"), load_case},
         {QStringLiteral("calendar"), calendar_case},
         {QStringLiteral("statistics"), statistics_case},

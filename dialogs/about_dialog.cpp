@@ -2,6 +2,7 @@
 
 #include "uikit/app_info.h"
 #include "uikit/resource_text.h"
+#include "uikit/screen_fit.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -35,10 +36,10 @@ AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("프로그램 정보 (About)"));
-    setFixedSize(400, 600);
+    fit_to_screen(*this, {QSize(400, 600), std::nullopt, true});
     setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolling_content(*this);
     auto add_label = [&](const QString& text, const QString& style) {
         auto* label = new QLabel(text);
         label->setTextFormat(Qt::PlainText);

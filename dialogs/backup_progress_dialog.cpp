@@ -1,4 +1,5 @@
 #include "dialogs/backup_progress_dialog.h"
+#include "uikit/screen_fit.h"
 
 #include "dialogs/backup_worker.h"
 #include "uikit/prompts.h"
@@ -15,10 +16,10 @@ BackupProgressDialog::BackupProgressDialog(BackupWorker& worker, const QString& 
     , worker_(worker)
 {
     setWindowTitle(title);
-    setFixedSize(380, 190);
+    fit_to_screen(*this, {QSize(380, 190), std::nullopt, true});
     setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolling_content(*this);
     text_ = new QLabel(text);
     text_->setAlignment(Qt::AlignCenter);
     text_->setWordWrap(true);

@@ -1,13 +1,24 @@
 #include "dialogs/calendar_dialog.h"
 
+#include "dialogs/calendar_day_names.h"
 #include "store/database_manager.h"
+#include "uikit/screen_fit.h"
+#include "uikit/resource_text.h"
 #include "uikit/spoken_text.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+const QString DATE_KEY_FORMAT = QStringLiteral("yyyy-MM-dd");
+
+} // namespace
 
 MarkedCalendar::MarkedCalendar(CalendarDialog* owner, QWidget* parent)
     : QCalendarWidget(parent)
@@ -18,6 +29,40 @@ MarkedCalendar::MarkedCalendar(CalendarDialog* owner, QWidget* parent)
 void MarkedCalendar::paint_plain_cell(QPainter* painter, const QRect& rect, QDate date) const
 {
     QCalendarWidget::paintCell(painter, rect, date);
+}
+
+QTableView* MarkedCalendar::day_grid() const
+{
+    return findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+}
+
+QDate MarkedCalendar::date_of_cell(int row, int column) const
+{
+    // Row 0 holds the weekday names. A month whose 1st falls on the first
+    // column starts on the second week row, so that the page always shows
+    // some days of the month before.
+    if (row < 1 || column < 0 || column > 6)
+        return {};
+    const QDate first(yearShown(), monthShown(), 1);
+    int days_before = (first.dayOfWeek() - firstDayOfWeek() + 7) % 7;
+    if (days_before == 0)
+        days_before = 7;
+    const QDate date = first.addDays(7 * (row - 1) + column - days_before);
+    // Never name a day other than the one the cell shows.
+    const QTableView* grid = day_grid();
+    if (!grid || grid->model()->index(row, column).data().toInt() != date.day())
+        return {};
+    return date;
+}
+
+QString MarkedCalendar::spoken_day(QDate date) const
+{
+    if (!date.isValid())
+        return {};
+    const QString day = locale().toString(date, QStringLiteral("yyyy년 M월 d일 dddd"));
+    if (!owner_->marked_dates.contains(date.toString(DATE_KEY_FORMAT)))
+        return day;
+    return day + QStringLiteral(", 기록 있음");
 }
 
 void MarkedCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const
@@ -31,13 +76,14 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
     , user_id(user_id)
 {
     setWindowTitle(QStringLiteral("기록 확인하기"));
-    setFixedSize(400, 350);
-    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
+    fit_to_screen(*this, {QSize(400, 350), std::nullopt, true});
+    setStyleSheet(resource_text(QStringLiteral("calendar.qss")));
+    install_calendar_day_names();
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolling_content(*this);
     auto* hint = new QLabel(QStringLiteral("📝 기록이 있는 날은 동그라미로 표시돼요!"));
     hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(QStringLiteral("color: #FF9AA2; font-weight: bold; margin-bottom: 10px;"));
+    hint->setObjectName(QStringLiteral("calendar_hint"));
     layout->addWidget(hint);
 
     calendar = new MarkedCalendar(this);
@@ -49,19 +95,19 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
     calendar->setSelectedDate(calendar->selectedDate());
     calendar->setGridVisible(true);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    // Only a mouse click on a day picks it: moving with the keyboard, or
-    // pressing Enter on a day, leaves the dialog open.
+    // A click on a day picks it, and so does Enter (the calendar's activated
+    // signal) or Space on the selected day; the arrows only move through the
+    // days, so that a keyboard user can look before choosing.
     connect(calendar, &QCalendarWidget::clicked, this, &CalendarDialog::on_date_clicked);
-    calendar->setStyleSheet(QStringLiteral(
-        "QCalendarWidget QToolButton { color: #5D5C61; font-weight: bold; background-color: transparent; border: none; margin: 5px; }\n"
-        "QCalendarWidget QToolButton:hover { background-color: #eee; border-radius: 5px; }\n"
-        "QCalendarWidget QSpinBox { background-color: white; color: #333; selection-background-color: #FFB7B2; }\n"
-        "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: #FFFBF0; border-bottom: 2px solid #E0D8CC; }\n"
-        "QTableView { selection-background-color: #FFD1DC; alternate-background-color: #FAFAFA; }"));
+    connect(calendar, &QCalendarWidget::activated, this, &CalendarDialog::on_date_clicked);
+    if (QTableView* grid = calendar->day_grid())
+        grid->installEventFilter(this);
     layout->addWidget(calendar);
 
     calendar->setAccessibleName(QStringLiteral("기록 확인 달력"));
     calendar->setAccessibleDescription(QStringLiteral("날짜를 누르면 그 날의 기록을 엽니다."));
+    if (QTableView* grid = calendar->day_grid())
+        grid->setAccessibleName(QStringLiteral("날짜"));
     // The calendar's own names for its arrows are in English.
     const struct
     {
@@ -82,7 +128,7 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
 void CalendarDialog::paint_cell_highlight(QPainter* painter, const QRect& rect, QDate date) const
 {
     calendar->paint_plain_cell(painter, rect, date);
-    if (!marked_dates.contains(date.toString(QStringLiteral("yyyy-MM-dd"))))
+    if (!marked_dates.contains(date.toString(DATE_KEY_FORMAT)))
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -97,4 +143,16 @@ void CalendarDialog::on_date_clicked(QDate date)
 {
     selected_date = date;
     accept();
+}
+
+bool CalendarDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched == calendar->day_grid()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            on_date_clicked(calendar->selectedDate());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -2,6 +2,7 @@
 
 #include "store/database_manager.h"
 #include "uikit/resource_text.h"
+#include "uikit/screen_fit.h"
 
 #include <QPushButton>
 #include <QTextEdit>
@@ -18,10 +19,10 @@ HelpDialog::HelpDialog(QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("도란일기 사용 설명서"));
-    resize(600, 700);
+    fit_to_screen(*this, {QSize(600, 700), std::nullopt, false});
     setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolling_content(*this);
     text_view = new QTextEdit;
     text_view->setReadOnly(true);
     text_view->setPlainText(guide_text());

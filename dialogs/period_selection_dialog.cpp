@@ -1,6 +1,7 @@
 #include "dialogs/period_selection_dialog.h"
 
 #include "uikit/spoken_text.h"
+#include "uikit/screen_fit.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -14,10 +15,10 @@ PeriodSelectionDialog::PeriodSelectionDialog(const QDate& current_date, QWidget*
     : QDialog(parent)
 {
     setWindowTitle(title);
-    setFixedSize(350, 280);
+    fit_to_screen(*this, {QSize(350, 280), std::nullopt, true});
     setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolling_content(*this);
     auto* heading = new QLabel(QStringLiteral("📅 원하시는 기간을 선택해주세요"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(

@@ -1,4 +1,5 @@
 #include "dialogs/restore_dialog.h"
+#include "uikit/screen_fit.h"
 
 #include "uikit/prompts.h"
 #include "uikit/spoken_text.h"
@@ -41,10 +42,10 @@ RestoreDialog::RestoreDialog(const QList<BackupEntry>& copies, QWidget* parent)
     , copies_(copies)
 {
     setWindowTitle(QStringLiteral("백업에서 복원"));
-    setFixedSize(560, 440);
+    fit_to_screen(*this, {QSize(560, 440), std::nullopt, true});
     setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolling_content(*this);
     auto* heading = new QLabel(QStringLiteral("🗂️ 되돌아갈 백업을 골라주세요"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: #5D5C61; margin-bottom: 4px;"));

@@ -1,4 +1,5 @@
 #include "dialogs/search_dialog.h"
+#include "uikit/screen_fit.h"
 
 #include "dialogs/search_results.h"
 #include "store/store_error.h"
@@ -28,10 +29,10 @@ SearchDialog::SearchDialog(NoteSearch& search, std::optional<qint64> selected_us
     , selected_user_(selected_user)
 {
     setWindowTitle(QStringLiteral("기록 찾기"));
-    setFixedSize(560, 620);
+    fit_to_screen(*this, {QSize(560, 620), std::nullopt, true});
     setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolling_content(*this);
     auto* heading = new QLabel(QStringLiteral("🔎 기록 찾기"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(

@@ -2,7 +2,9 @@
 
 #include "dialogs/word_days_dialog.h"
 #include "uikit/prompts.h"
+#include "uikit/resource_text.h"
 #include "uikit/spoken_text.h"
+#include "uikit/screen_fit.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -104,31 +106,29 @@ StatisticsDialog::StatisticsDialog(const QString& title_str, MoodCounts low_stat
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("감정 통계"));
-    setFixedSize(550, 600);
-    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
+    fit_to_screen(*this, {QSize(550, 600), std::nullopt, true});
+    setStyleSheet(resource_text(QStringLiteral("statistics.qss")));
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolling_content(*this);
     auto* title = new QLabel(title_str);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(
-        QStringLiteral("color: #FF9AA2; font-size: 20px; font-weight: bold; margin-bottom: 10px;"));
+    title->setObjectName(QStringLiteral("statistics_title"));
     layout->addWidget(title);
 
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("border: none; background-color: transparent;"));
+    scroll->setObjectName(QStringLiteral("statistics_scroll"));
     auto* content = new QWidget;
     auto* content_layout = new QVBoxLayout(content);
     content_layout->addWidget(
-        create_stat_box(QStringLiteral("😟 기운이 떨어질 때"), std::move(low_stats), QStringLiteral("#FFB7B2")));
+        create_stat_box(QStringLiteral("😟 기운이 떨어질 때"), std::move(low_stats), QStringLiteral("low_moods")));
     content_layout->addWidget(
-        create_stat_box(QStringLiteral("😀 기운이 차오를 때"), std::move(high_stats), QStringLiteral("#B5EAD7")));
+        create_stat_box(QStringLiteral("😀 기운이 차오를 때"), std::move(high_stats), QStringLiteral("high_moods")));
     scroll->setWidget(content);
     layout->addWidget(scroll);
 
     auto* close_btn = new QPushButton(QStringLiteral("닫기"));
-    close_btn->setStyleSheet(QStringLiteral("background-color: #B5EAD7; color: white; border-radius: 8px; "
-                                            "padding: 10px; font-weight: bold;"));
+    close_btn->setObjectName(QStringLiteral("statistics_close"));
     connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close_btn);
 
@@ -136,13 +136,10 @@ StatisticsDialog::StatisticsDialog(const QString& title_str, MoodCounts low_stat
 }
 
 QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCounts stats,
-                                             const QString& color)
+                                             const QString& style_name)
 {
     auto* box = new QGroupBox(title_text);
-    box->setStyleSheet(QStringLiteral("QGroupBox { color: %1; border: 2px dashed %1; border-radius: 10px; "
-                                      "font-weight: bold; font-size: 16px; margin-top: 20px; } "
-                                      "QGroupBox::title { subcontrol-origin: margin; left: 10px; }")
-                           .arg(color));
+    box->setObjectName(style_name);
     auto* layout = new QVBoxLayout(box);
     layout->setSpacing(8);
 
@@ -152,7 +149,7 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
 
     if (stats.isEmpty()) {
         auto* none = new QLabel(QStringLiteral("기록 없음"));
-        none->setStyleSheet(QStringLiteral("color: #999; padding: 10px;"));
+        none->setObjectName(QStringLiteral("statistics_note"));
         layout->addWidget(none);
         return box;
     }
@@ -169,8 +166,7 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
             ++others_shown;
         }
         ++i;
-        const QString style = i <= 3 ? QStringLiteral("color: #333; font-weight: bold; font-size: 14px;")
-                                     : QStringLiteral("color: #555; font-size: 13px;");
+        const QString style_name = i <= 3 ? QStringLiteral("top_rank") : QStringLiteral("other_rank");
         auto* row = new WordRow(word, this);
         auto* row_layout = new QHBoxLayout(row);
         auto* mark = new QLabel(rank_mark(i));
@@ -181,7 +177,7 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
         auto* count_label = new QLabel(QStringLiteral("%1회").arg(count));
         count_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (QLabel* label : {mark, word_label, count_label}) {
-            label->setStyleSheet(style);
+            label->setObjectName(style_name);
             row_layout->addWidget(label);
         }
         // Medals are spoken as the rank they stand for; the row as one line.
@@ -193,7 +189,7 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
     }
     if (left_out > 0) {
         auto* more = new QLabel(QStringLiteral("그 밖의 단어 %1개는 표시하지 않았습니다.").arg(left_out));
-        more->setStyleSheet(QStringLiteral("color: #999; padding: 10px;"));
+        more->setObjectName(QStringLiteral("statistics_note"));
         layout->addWidget(more);
     }
     return box;

@@ -21,7 +21,7 @@ public:
     StatisticsDialog(const QString& title_str, MoodCounts low_stats, MoodCounts high_stats,
                      QWidget* parent = nullptr);
 
-    QGroupBox* create_stat_box(const QString& title_text, MoodCounts stats, const QString& color);
+    QGroupBox* create_stat_box(const QString& title_text, MoodCounts stats, const QString& style_name);
 
     // Lets a word's row be opened (click, or Enter on it) to list the days of
     // the period on which that word was chosen, as `days_of_word` gives them;

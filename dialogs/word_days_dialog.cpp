@@ -1,4 +1,5 @@
 #include "dialogs/word_days_dialog.h"
+#include "uikit/screen_fit.h"
 
 #include "dialogs/search_results.h"
 #include "uikit/spoken_text.h"
@@ -13,10 +14,10 @@ WordDaysDialog::WordDaysDialog(const QString& word, const QStringList& dates, QW
     , dates_(dates)
 {
     setWindowTitle(QStringLiteral("감정 단어를 고른 날"));
-    setFixedSize(320, 420);
+    fit_to_screen(*this, {QSize(320, 420), std::nullopt, true});
     setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
 
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = scrolling_content(*this);
     auto* heading = new QLabel(QStringLiteral("📅 %1 · %2일").arg(word).arg(dates.size()));
     heading->setTextFormat(Qt::PlainText);
     heading->setAlignment(Qt::AlignCenter);

@@ -114,9 +114,11 @@ void PDFReportWidget::init_ui()
     obs_label->setStyleSheet(header_style + QStringLiteral(" margin-left: 20px; margin-right: 20px;"));
     user_label = new QLabel(QStringLiteral("사용자: 아이"));
     user_label->setStyleSheet(header_style);
-    header->addWidget(date_label);
-    header->addWidget(obs_label);
-    header->addWidget(user_label);
+    for (QLabel* label : {date_label, obs_label, user_label}) {
+        // Names are the user's own text, never markup.
+        label->setTextFormat(Qt::PlainText);
+        header->addWidget(label);
+    }
     header->addStretch();
     layout->addLayout(header);
 

@@ -218,6 +218,35 @@ void migrate_on(Database& db)
     txn.commit();
 }
 
+bool has_schema_object(Database& db, const QString& name)
+{
+    Statement find(db, "SELECT 1 FROM sqlite_master WHERE name = ?");
+    find.bind(1, name);
+    return find.step();
+}
+
+// The program's indexes only make reading quicker, so a diary that cannot
+// take one now (read-only, a full disk, another program holding the write
+// lock, a damaged page met while the index is built) is used without it, as
+// before, and it is tried again at the next opening. Damage is reported where
+// a note is read, as for any diary.
+void add_own_indexes(Database& db)
+{
+    if (db.read_only())
+        return;
+    for (const SchemaObject& object : own_schema_objects()) {
+        if (object.type != QLatin1String("index") || has_schema_object(db, object.name))
+            continue;
+        try {
+            WriteTransaction txn(db);
+            if (!has_schema_object(db, object.name))
+                db.exec(object.sql.toUtf8().constData());
+            txn.commit();
+        } catch (const StoreError&) {
+        }
+    }
+}
+
 } // namespace
 
 DatabaseManager::DatabaseManager(const QString& db_name)
@@ -237,6 +266,7 @@ std::unique_ptr<Database> DatabaseManager::open_diary(const QString& path)
     leave_write_ahead_log(*db);
     create_tables_on(*db);
     migrate_on(*db);
+    add_own_indexes(*db);
     check_readable(*db);
     return db;
 }

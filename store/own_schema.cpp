@@ -6,9 +6,15 @@
 
 const QList<SchemaObject>& own_schema_objects()
 {
-    // Add the program's own triggers and views here, each with the constant
-    // it is created from (see the header for the form of the text).
-    static const QList<SchemaObject> own = search_schema::triggers();
+    // Add the program's own triggers, views and indexes here, each with the
+    // constant it is created from (see the header for the form of the text).
+    static const QList<SchemaObject> own = search_schema::triggers() + QList<SchemaObject>{
+        // Counting mood words reads only these columns. In the table they sit
+        // after the texts and often spill into the photo's overflow pages, so
+        // a count over ten years of photos would read all over the file.
+        {QStringLiteral("index"), QStringLiteral("notes_moods_by_date"), QStringLiteral("notes"),
+         QStringLiteral("CREATE INDEX notes_moods_by_date ON notes (user_id, date, mood_low, mood_high)")},
+    };
     return own;
 }
 

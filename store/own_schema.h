@@ -12,7 +12,9 @@ struct SchemaObject
     QString sql;      // the text SQLite keeps, NULL read as empty
 };
 
-// The triggers and views that the program itself puts into a diary. A
+// The triggers, views and indexes that the program itself puts into a diary.
+// Its indexes are added when a diary is opened; older versions of the program
+// keep them up to date without knowing them. A
 // trigger fires inside the program's own writes and can drop or change what
 // a save reports as written, and a view is only ever another program's; so a
 // file holding any trigger or view that is not listed here belongs to someone

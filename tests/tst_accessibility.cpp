@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QTableView>
 
 namespace {
 
@@ -96,6 +97,7 @@ private slots:
     void screen_reader_presses_the_photo_box_and_opens_its_menu();
     void photo_box_shows_where_focus_is();
     void dialog_controls_are_named();
+    void calendar_days_say_which_hold_a_note();
 
 private:
     std::unique_ptr<DiaryWindow> shown_window_with_user()
@@ -423,6 +425,49 @@ void TestAccessibility::dialog_controls_are_named()
         for (const QString& name : names)
             QVERIFY2(without_emoji(name) == name.simplified(), qPrintable(name));
     }
+}
+
+void TestAccessibility::calendar_days_say_which_hold_a_note()
+{
+    DatabaseManager db(diary_path());
+    const qint64 user = *db.add_user(QStringLiteral("민지"));
+    const qint64 other = *db.add_user(QStringLiteral("준호"));
+    for (const char* date : {"2024-03-10", "2024-02-26"})
+        QVERIFY(db.save_note(user, QString::fromLatin1(date), {}, {}, {}, {}, {}, {}, std::nullopt));
+    QVERIFY(db.save_note(other, QStringLiteral("2024-03-11"), {}, {}, {}, {}, {}, {}, std::nullopt));
+
+    CalendarDialog dialog(db, user);
+    dialog.calendar->setSelectedDate(QDate(2024, 3, 9));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTableView* grid = dialog.calendar->day_grid();
+    grid->setFocus();
+
+    // Found by walking down from the dialog, as a screen reader does.
+    const QStringList names = names_in(tree_of(&dialog));
+    for (const QString& day : {QStringLiteral("2024년 3월 10일 일요일, 기록 있음"),
+                               QStringLiteral("2024년 2월 26일 월요일, 기록 있음"), // greyed, the month before
+                               QStringLiteral("2024년 3월 11일 월요일"), // another user's note
+                               QStringLiteral("2024년 3월 9일 토요일")})
+        QVERIFY2(names.contains(day), qPrintable(day));
+    QCOMPARE(names.filter(QStringLiteral("기록 있음")).size(), 2);
+    QVERIFY(names.contains(QStringLiteral("일"))); // the weekday row
+
+    // The cell the keyboard moves to is the one in focus, with its name.
+    QAccessibleInterface* days = QAccessible::queryAccessibleInterface(grid);
+    QCOMPARE(days->focusChild()->text(QAccessible::Name), QStringLiteral("2024년 3월 9일 토요일"));
+    QTest::keyClick(grid, Qt::Key_Right);
+    QAccessibleInterface* focused = days->focusChild();
+    QCOMPARE(focused->text(QAccessible::Name), QStringLiteral("2024년 3월 10일 일요일, 기록 있음"));
+    QVERIFY(focused->state().focused && focused->state().selected);
+    QCOMPARE(focused->role(), QAccessible::Cell);
+    const QRect cell = focused->rect();
+    QCOMPARE(days->childAt(cell.center().x(), cell.center().y()), focused);
+    QCOMPARE(days->child(days->indexOfChild(focused)), focused);
+
+    // A page of another month names its own days.
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QCOMPARE(days->focusChild()->text(QAccessible::Name), QStringLiteral("2024년 4월 10일 수요일"));
 }
 
 QTEST_MAIN(TestAccessibility)

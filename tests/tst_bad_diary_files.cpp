@@ -311,6 +311,8 @@ private slots:
             DiaryWindow app(good);
             app.emotion_text->setPlainText(QStringLiteral("쓰던 글"));
             fake->file_answers << path;
+            // The text is given up only once the other file is in use.
+            fake->choices << QStringLiteral("저장 안 함");
             app.load_database_file();
             QCOMPARE(fake->asked_titles.last(), QStringLiteral("데이터베이스 불러오기"));
             if (!error.isEmpty()) {
@@ -358,6 +360,7 @@ private slots:
         FakePrompts* fake = FakePrompts::install();
         DiaryWindow app(path);
         app.emotion_text->setPlainText(QStringLiteral("다른 날의 글"));
+        fake->choices << QStringLiteral("저장 안 함");
         app.navigate_to(app.current_user(), QDate(2025, 2, 14));
         expect_last(fake, Prompts::Icon::Critical, QStringLiteral("오류"),
                     QStringLiteral("기록을 불러오지 못했습니다: ") + MALFORMED);
@@ -398,6 +401,7 @@ private slots:
         QVERIFY(fake->messages.isEmpty());
 
         app.emotion_text->setPlainText(QStringLiteral("다른 날의 글"));
+        fake->choices << QStringLiteral("저장 안 함");
         app.navigate_to(app.current_user(), in_second_leaf);
         expect_last(fake, Prompts::Icon::Critical, QStringLiteral("오류"),
                     QStringLiteral("기록을 불러오지 못했습니다: ") + MALFORMED);

@@ -93,6 +93,47 @@ private slots:
         QCOMPARE(db.load_note(1, "2024-05-06")->photo_data, std::optional<QByteArray>(photo));
     }
 
+    // An older diary gets the index of mood words when opened, exactly as the
+    // registry lists it, and counting a period then reads nothing but that
+    // index: a count never walks the notes table and its photos.
+    void moodCountsReadOnlyTheirIndex_data()
+    {
+        QTest::addColumn<QString>("period");
+        QTest::newRow("every note") << "";
+        QTest::newRow("a year") << " AND date >= ? AND date < ?";
+    }
+
+    void moodCountsReadOnlyTheirIndex()
+    {
+        QFETCH(QString, period);
+        const QString path = copy_test_data("old_layout.db", dir.filePath("old-moods.db"));
+        { DatabaseManager db(path); }
+        const auto own_indexes = [] {
+            QList<SchemaObject> indexes;
+            for (const SchemaObject& object : own_schema_objects())
+                if (object.type == "index")
+                    indexes << object;
+            return indexes;
+        }();
+        QCOMPARE(own_indexes.size(), 1);
+        const SchemaObject own = own_indexes.first();
+        RawDb raw(path);
+        const auto index =
+            raw.rows("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE name = ?", {own.name});
+        QCOMPARE(index.size(), 1);
+        QCOMPARE((QStringList{index[0][0].toString(), index[0][1].toString(), index[0][2].toString(),
+                              index[0][3].toString()}),
+                 (QStringList{own.type, own.name, own.table, own.sql}));
+
+        const QByteArray sql = ("EXPLAIN QUERY PLAN SELECT mood_low, mood_high FROM notes WHERE user_id = ?" + period
+                                + " ORDER BY date")
+                                   .toUtf8();
+        const auto plan = raw.rows(sql.constData(), {1, "2024-01-01", "2025-01-01"});
+        QCOMPARE(plan.size(), 1);
+        QCOMPARE(plan[0][3].toString(), QString("SEARCH notes USING COVERING INDEX %1 (user_id=?%2)")
+                                            .arg(own.name, period.isEmpty() ? "" : " AND date>? AND date<?"));
+    }
+
     void openingTwiceChangesNothing()
     {
         const QString path = dir.filePath("twice.db");

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -177,7 +178,7 @@ private slots:
         app->export_pdf();
         QCOMPARE(prompts->asked_titles,
                  (QStringList{QStringLiteral("PDF 내보내기 설정"), QStringLiteral("PDF 저장")}));
-        QCOMPARE(prompts->last_save_dir, expected);
+        QCOMPARE(QFileInfo(prompts->last_save_dir).fileName(), expected);
         // Cancelling the save dialog ends the export without a word.
         QVERIFY(prompts->messages.isEmpty());
         QCOMPARE(entries(dir->path()), QStringList{QStringLiteral("diary.db")});

@@ -138,10 +138,13 @@ void TestMainWindow::added_users_are_selected_with_an_empty_form()
     QCOMPARE(window->current_user(), std::optional<qint64>(1));
     QVERIFY(window->emotion_text->toPlainText().isEmpty());
 
-    // An unsaved form is discarded when a user is added.
+    // An unsaved form is discarded when a user is added and the question
+    // about it is answered so.
     window->emotion_text->setPlainText(QStringLiteral("아직 저장 안 함"));
     button_for(window->low_buttons, QStringLiteral("슬픈"))->click();
+    prompts->choices.enqueue(QStringLiteral("저장 안 함"));
     add_user(*window, *prompts, QStringLiteral(" 서준 ")); // taken as typed
+    QCOMPARE(prompts->questions.size(), 1);
     QCOMPARE(combo_texts(window->user_combo), (QStringList{QStringLiteral("민지"), QStringLiteral(" 서준 ")}));
     QCOMPARE(window->user_combo->currentText(), QStringLiteral(" 서준 "));
     QCOMPARE(window->current_user(), std::optional<qint64>(2));
@@ -391,7 +394,9 @@ void TestMainWindow::load_database_switches_to_another_diary()
     window->emotion_text->setPlainText(QStringLiteral("저장 안 한 글"));
 
     prompts->file_answers.enqueue(other);
+    prompts->choices.enqueue(QStringLiteral("저장 안 함"));
     window->load_database_file();
+    QCOMPARE(prompts->questions.size(), 1);
     QCOMPARE(prompts->asked_titles.last(), QStringLiteral("데이터베이스 불러오기"));
     QCOMPARE(prompts->messages.size(), 1);
     QCOMPARE(prompts->messages[0].icon, Prompts::Icon::Information);
@@ -477,7 +482,9 @@ void TestMainWindow::foreign_users_table_is_refused_and_the_form_kept()
     add_user(*window, *prompts, QStringLiteral("민지"));
     window->emotion_text->setPlainText(QStringLiteral("쓰던 글"));
 
+    // Leaving the text unsaved loses it only once the other file is in use.
     prompts->file_answers.enqueue(odd);
+    prompts->choices.enqueue(QStringLiteral("저장 안 함"));
     window->load_database_file();
     QCOMPARE(prompts->messages.size(), 1);
     QCOMPARE(prompts->messages[0].title, QStringLiteral("오류"));
@@ -566,6 +573,7 @@ void TestMainWindow::store_failures_in_slots_are_reported()
     QCOMPARE(window->emotion_text->toPlainText(), QStringLiteral("잃으면 안 되는 글"));
 
     // Every signal-driven load reports instead of throwing into the event loop.
+    prompts->choices.enqueue(QStringLiteral("저장 안 함"));
     window->user_combo->setCurrentIndex(0);
     window->load_data();
     window->load_lists();
@@ -597,6 +605,7 @@ void TestMainWindow::store_failures_in_slots_are_reported()
                             "사용자나 날짜를 다시 골라 기록을 불러온 뒤 저장해주세요."));
     QCOMPARE(RawDb(diary_path()).rows("SELECT COUNT(*) FROM notes").at(0).at(0).toInt(), 0);
 
+    prompts->choices.enqueue(QStringLiteral("저장 안 함"));
     window->load_data();
     window->emotion_text->setPlainText(QStringLiteral("새 글"));
     window->save_data();

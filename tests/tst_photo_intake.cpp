@@ -338,7 +338,9 @@ void TestPhotoIntake::unsaved_photo_is_discarded_on_user_change()
     auto window = window_with_user();
     add_user(*window, *prompts, QStringLiteral("서준"));
     window->process_photo_file(write_image(path(QStringLiteral("photo.jpg")), 400, 300));
+    prompts->choices.enqueue(QStringLiteral("저장 안 함"));
     window->user_combo->setCurrentIndex(0);
+    QCOMPARE(prompts->questions.size(), 1);
     window->user_combo->setCurrentIndex(1);
     QVERIFY(!window->current_photo_bytes());
     QCOMPARE(window->photo_label->text(), PLACEHOLDER);

@@ -21,15 +21,26 @@
 
 namespace {
 
-// One shown row of a statistics box: rank mark, word, count, and its style.
+// One shown row of a statistics box: rank mark, word, count, and how its
+// mark looks once styled ("#333333 14px bold").
 struct StatRow
 {
     QString mark;
     QString word;
     QString count;
-    QString style;
+    QString look;
     Qt::Alignment count_alignment;
 };
+
+QString look_of(QLabel* label)
+{
+    label->ensurePolished();
+    const QFont font = label->font();
+    return QStringLiteral("%1 %2px%3")
+        .arg(label->palette().color(QPalette::WindowText).name())
+        .arg(font.pixelSize())
+        .arg(font.bold() ? QStringLiteral(" bold") : QString());
+}
 
 QList<StatRow> rows_of(const QGroupBox* box)
 {
@@ -38,7 +49,7 @@ QList<StatRow> rows_of(const QGroupBox* box)
         const auto labels = row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
         if (labels.size() != 3)
             continue;
-        rows.append({labels[0]->text(), labels[1]->text(), labels[2]->text(), labels[0]->styleSheet(),
+        rows.append({labels[0]->text(), labels[1]->text(), labels[2]->text(), look_of(labels[0]),
                      labels[2]->alignment()});
     }
     return rows;
@@ -169,7 +180,7 @@ private slots:
         QCOMPARE(ring(QDate(2024, 3, 12), 0.8), 0);
     }
 
-    void calendarAcceptsOnlyAMouseClickOnADay_data()
+    void calendarPicksADayOnALeftClick_data()
     {
         QTest::addColumn<QDate>("day");
         QTest::newRow("day of the month") << QDate(2024, 3, 20);
@@ -177,7 +188,7 @@ private slots:
         QTest::newRow("greyed day of the month after") << QDate(2024, 4, 3);
     }
 
-    void calendarAcceptsOnlyAMouseClickOnADay()
+    void calendarPicksADayOnALeftClick()
     {
         QFETCH(QDate, day);
         DatabaseManager db(path);
@@ -189,11 +200,6 @@ private slots:
         const QModelIndex cell = cell_of(dialog.calendar, day);
         QVERIFY(cell.isValid());
 
-        view->setFocus();
-        QTest::keyClick(view, Qt::Key_Right);
-        QTest::keyClick(view, Qt::Key_Return);
-        QTest::keyClick(view, Qt::Key_Enter);
-        QTest::keyClick(view, Qt::Key_Space);
         QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(cell).center());
         QVERIFY(dialog.isVisible());
         QVERIFY(!dialog.selected_date);
@@ -202,6 +208,50 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.selected_date, std::optional<QDate>(day));
+    }
+
+    // The arrows move the selection from the 12th; Enter and Space pick the
+    // selected day as a click would, Escape closes without a day.
+    void calendarPicksTheSelectedDayByKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QDate>("picked"); // none when invalid
+        QTest::addColumn<bool>("open");
+        using K = Qt::Key;
+        QTest::newRow("Return") << QList<int>{K::Key_Right, K::Key_Down, K::Key_Return} << QDate(2024, 3, 20) << false;
+        QTest::newRow("keypad Enter") << QList<int>{K::Key_Left, K::Key_Enter} << QDate(2024, 3, 11) << false;
+        QTest::newRow("Space") << QList<int>{K::Key_Up, K::Key_Space} << QDate(2024, 3, 5) << false;
+        QTest::newRow("Space on a day of another month")
+            << QList<int>{K::Key_Down, K::Key_Down, K::Key_Down, K::Key_Space} << QDate(2024, 4, 2) << false;
+        QTest::newRow("arrows alone") << QList<int>{K::Key_Right, K::Key_Down, K::Key_Left, K::Key_Up} << QDate()
+                                      << true;
+        QTest::newRow("Escape") << QList<int>{K::Key_Right, K::Key_Escape} << QDate() << false;
+    }
+
+    void calendarPicksTheSelectedDayByKeyboard()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QDate, picked);
+        QFETCH(bool, open);
+        DatabaseManager db(path);
+        CalendarDialog dialog(db, 1);
+        dialog.calendar->setSelectedDate(QDate(2024, 3, 12));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableView* view = calendar_view(dialog.calendar);
+        view->setFocus();
+        for (const int key : keys)
+            QTest::keyClick(view, Qt::Key(key));
+
+        QCOMPARE(dialog.isVisible(), open);
+        if (picked.isValid()) {
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(dialog.selected_date, std::optional<QDate>(picked));
+        } else {
+            QVERIFY(!dialog.selected_date);
+            if (!open)
+                QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        }
     }
 
     void calendarPopupNeedsAUser()
@@ -346,8 +396,8 @@ private slots:
             words << row.word;
         QCOMPARE(words, (QStringList{"기쁜", "행복한", "설레는", "차분한", "우주최강"}));
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(rows[i].style, QString("color: #333; font-weight: bold; font-size: 14px;"));
-        QCOMPARE(rows[3].style, QString("color: #555; font-size: 13px;"));
+            QCOMPARE(rows[i].look, QString("#333333 14px bold"));
+        QCOMPARE(rows[3].look, QString("#555555 13px"));
         QCOMPARE(rows[4].mark, QString("5."));
     }
 

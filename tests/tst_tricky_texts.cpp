@@ -136,6 +136,7 @@ private slots:
         app.observer_combo->setCurrentIndex(1);
         app.save_data();
         app.observer_combo->setCurrentIndex(0);
+        fake->choices << QStringLiteral("저장 안 함");
         app.load_data();
         QCOMPARE(app.observer_combo->currentText(), QStringLiteral("엄마 "));
         QCOMPARE(combo_texts(app.observer_combo),

@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -14,23 +15,47 @@ std::unique_ptr<Prompts>& installed()
     return prompts;
 }
 
+QMessageBox::Icon box_icon(Prompts::Icon icon)
+{
+    switch (icon) {
+    case Prompts::Icon::Warning:
+        return QMessageBox::Warning;
+    case Prompts::Icon::Critical:
+        return QMessageBox::Critical;
+    case Prompts::Icon::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
 } // namespace
 
 Prompts::~Prompts() = default;
 
 void Prompts::message(QWidget* parent, Icon icon, const QString& title, const QString& text)
 {
-    switch (icon) {
-    case Icon::Information:
-        QMessageBox::information(parent, title, text);
-        break;
-    case Icon::Warning:
-        QMessageBox::warning(parent, title, text);
-        break;
-    case Icon::Critical:
-        QMessageBox::critical(parent, title, text);
-        break;
+    QMessageBox box(box_icon(icon), title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+int Prompts::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        const bool last = i + 1 == buttons.size();
+        added << box.addButton(buttons.at(i), last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
     }
+    if (added.isEmpty())
+        return -1;
+    box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
+    box.setEscapeButton(added.last());
+    box.exec();
+    const qsizetype index = added.indexOf(box.clickedButton());
+    // Closed without a button (by the window manager): the same as the last one.
+    return int(index < 0 ? added.size() - 1 : index);
 }
 
 std::optional<QString> Prompts::get_text(QWidget* parent, const QString& title, const QString& label)

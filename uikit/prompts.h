@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -22,7 +23,13 @@ public:
 
     virtual ~Prompts();
 
+    // Texts of boxes often carry a path, a name or a message from SQLite, so
+    // every box shows its text as it is: never as markup, never as a link.
     virtual void message(QWidget* parent, Icon icon, const QString& title, const QString& text);
+    // Asks a question with the given buttons, in order; gives the index of
+    // the one pressed. The last button is the one that changes nothing:
+    // Escape and the box's close button answer with it.
+    virtual int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons);
     // None when the dialog was cancelled.
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title,
                                             const QString& label);

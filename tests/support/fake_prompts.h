@@ -37,6 +37,10 @@ public:
     // Picks an action from a context menu by its text; empty = close the menu.
     QString menu_choice;
     QStringList asked_titles;                      // titles of every question asked
+    // choose: the text of the button to press, in turn; without one the
+    // question is closed, which answers with its last button.
+    QQueue<QString> choices;
+    QList<ShownMessage> questions;                 // every choose question, in order
 
     void message(QWidget*, Icon icon, const QString& title, const QString& text) override
     {
@@ -47,9 +51,17 @@ public:
         asked_titles << title;
         return text_answers.isEmpty() ? std::nullopt : text_answers.dequeue();
     }
-    QString open_file_name(QWidget*, const QString& title, const QString&, const QString&) override
+    int choose(QWidget*, const QString& title, const QString& text, const QStringList& buttons) override
+    {
+        questions.append({Icon::Information, title, text});
+        last_buttons = buttons;
+        const qsizetype index = choices.isEmpty() ? -1 : buttons.indexOf(choices.dequeue());
+        return int(index < 0 ? buttons.size() - 1 : index);
+    }
+    QString open_file_name(QWidget*, const QString& title, const QString& dir, const QString&) override
     {
         asked_titles << title;
+        last_open_dir = dir;
         return file_answers.isEmpty() ? QString() : file_answers.dequeue();
     }
     QString save_file_name(QWidget*, const QString& title, const QString& dir, const QString&) override
@@ -75,6 +87,8 @@ public:
     }
 
     QString last_save_dir;
+    QString last_open_dir;
+    QStringList last_buttons;
 
     // Installs a fresh fake for the current test and returns it; the Prompts
     // machinery owns it.

@@ -4,9 +4,11 @@
 #include "dialogs/calendar_dialog.h"
 #include "app/doran_diary_app.h"
 #include "uikit/korean_font.h"
+#include "uikit/light_look.h"
 #include "dialogs/period_selection_dialog.h"
 #include "dialogs/search_dialog.h"
 #include "uikit/prompts.h"
+#include "uikit/screen_fit.h"
 #include "dialogs/statistics_dialog.h"
 #include "store/store_error.h"
 
@@ -377,6 +379,10 @@ int main(int argc, char* argv[])
 {
     pin_display_environment();
     QApplication app(argc, argv);
+    use_light_look(app);
+    // A screen on which the window and every dialog keep their designed
+    // size, whatever the virtual screen of the offscreen platform measures.
+    const ScreenAreaOverride large_screen(QRect(0, 0, 1920, 1200));
     install_korean_font_substitution();
     app.setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
 

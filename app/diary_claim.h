@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QLocalServer;
+class DiaryClaim;
+
+// What came of trying to claim a diary file for a window.
+struct ClaimResult
+{
+    // Another window has the file open; it was asked to come to the front.
+    bool open_elsewhere = false;
+    // The claim, for the window that opens the file. None when the file is
+    // open elsewhere, or when the per-user runtime folder cannot be used, in
+    // which case the window opens the file unguarded rather than not at all.
+    std::unique_ptr<DiaryClaim> claim;
+};
+
+// One window per diary file, across every copy of the program the user runs.
+// A window holds the claim of its diary; a second attempt to open the same
+// file reaches that window instead, which comes to the front. Two spellings,
+// links and hard links of one file are one file; a diary in another folder
+// is another file.
+//
+// A claim is a local socket in the user's runtime folder named after the
+// file. A crashed copy leaves its socket behind; nobody answers there, so it
+// is taken over.
+class DiaryClaim : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~DiaryClaim() override;
+
+    // Claims `path` for a window of this process, or asks the window that has
+    // it to come forward.
+    static ClaimResult take(const QString& path);
+
+    // Whether `path` is the file this claim is for.
+    bool covers(const QString& path) const;
+    // Claims the file also by its identity on disk, which a file that did
+    // not exist when it was claimed has only once it was created.
+    void cover_created_file();
+
+signals:
+    // Someone tried to open the claimed diary again.
+    void raise_requested();
+
+private:
+    explicit DiaryClaim(const QString& path);
+    bool listen(const QString& key);
+
+    QString path_;
+    QStringList keys_;
+    QList<QLocalServer*> servers_;
+};

@@ -1,0 +1,240 @@
+// What a person waits for in the windows, against the least that shows the
+// same: a day picked in the main window against decoding that day's photo;
+// the statistics window against a plain dialog of the same rows; the
+// calendar window against a plain calendar with the same marks.
+#include "bare_sqlite.h"
+#include "bench_support.h"
+#include "app/doran_diary_app.h"
+#include "dialogs/calendar_dialog.h"
+#include "dialogs/statistics_dialog.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+#include <QVBoxLayout>
+
+#include <unordered_set>
+
+namespace {
+
+std::string utf8(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return std::string(bytes.constData(), size_t(bytes.size()));
+}
+
+qint64 first_user(DatabaseManager& db)
+{
+    const QList<NamedEntry> users = db.get_users();
+    if (users.isEmpty())
+        throw BenchFailure(QStringLiteral("the sample diary has no users"));
+    return users.first().id;
+}
+
+// Counts the paint events of a window and of everything in it.
+class PaintCount : public QObject
+{
+public:
+    explicit PaintCount(QWidget* window)
+        : window_(window)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == window_)
+            ++count_;
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    int count_ = 0;
+};
+
+// Shows a window and returns once it has painted; the platform draws it on
+// the next turn of the event loop.
+void show_painted(QWidget& window)
+{
+    PaintCount paints(&window);
+    window.show();
+    for (int turn = 0; paints.count() == 0; ++turn) {
+        if (turn == 100)
+            throw BenchFailure(QStringLiteral("a window was shown but never painted"));
+        QApplication::processEvents();
+    }
+}
+
+QList<CaseLine> day_pick_case(BenchContext& ctx)
+{
+    const SampleDiaryPlan plan = ctx.large_plan();
+    const QString path = ctx.diary(plan);
+    DoranDiaryApp window(path);
+    show_painted(window);
+    const qint64 user = first_user(window.diary());
+
+    QList<QDate> days;
+    QList<QByteArray> photos;
+    for (const QString& date : random_dates(plan, ctx.reps(60, 20), 31)) {
+        const std::optional<NoteData> note = window.diary().load_note(user, date);
+        if (note && note->photo_data) {
+            days << QDate::fromString(date, Qt::ISODate);
+            photos << *note->photo_data;
+        }
+        if (days.size() == ctx.reps(16, 3))
+            break;
+    }
+    if (days.isEmpty())
+        throw BenchFailure(QStringLiteral("no day with a photo in the sample diary"));
+    const int n = int(days.size());
+    // Each pick moves to another day than the one shown.
+    const Comparison c = compare_alternating(
+        ctx.reps(6, 2), n,
+        [&](int i) {
+            window.navigate_to(user, days.at(i));
+            QApplication::processEvents();
+        },
+        [&](int i) {
+            if (QImage::fromData(photos.at(i), "PNG").isNull())
+                throw BenchFailure(QStringLiteral("a stored photo does not decode"));
+        });
+    CaseLine line = time_line(QStringLiteral("day-pick"), c, Goal::most(1.2));
+    line.detail = QStringLiteral("a day with a photo picked in the shown main window until it has painted, over "
+                                 "%1 days; the floor decodes that day's stored PNG")
+                      .arg(n);
+    return {line};
+}
+
+QString rank_text(int rank)
+{
+    static const QStringList medals = {QStringLiteral("🥇"), QStringLiteral("🥈"), QStringLiteral("🥉")};
+    return rank <= 3 ? medals.at(rank - 1) : QStringLiteral("%1.").arg(rank);
+}
+
+// The statistics window's texts, medals and emoji titles included, drawn
+// with none of its looks: a title, two boxes of rows of rank, word and
+// count, and a button.
+void plain_statistics(const QString& title, const MoodCounts& low, const MoodCounts& high)
+{
+    QDialog dialog;
+    dialog.setFixedSize(550, 600);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(title));
+    for (const MoodCounts* counts : {&low, &high}) {
+        auto* box = new QGroupBox(counts == &low ? QStringLiteral("😟 기운이 떨어질 때")
+                                                 : QStringLiteral("😀 기운이 차오를 때"));
+        auto* rows = new QVBoxLayout(box);
+        int rank = 0;
+        for (const auto& [word, count] : *counts) {
+            auto* row = new QHBoxLayout;
+            row->addWidget(new QLabel(rank_text(++rank)));
+            row->addWidget(new QLabel(word));
+            row->addWidget(new QLabel(QStringLiteral("%1회").arg(count)));
+            rows->addLayout(row);
+        }
+        layout->addWidget(box);
+    }
+    layout->addWidget(new QPushButton(QStringLiteral("닫기")));
+    show_painted(dialog);
+}
+
+QList<CaseLine> statistics_dialog_case(BenchContext& ctx)
+{
+    const QString path = ctx.diary(ctx.large_plan());
+    DatabaseManager db(path);
+    const auto counts = db.get_mood_statistics_filtered(first_user(db), QStringLiteral("all"), 0, 0, QString());
+    if (counts.first.isEmpty() || counts.second.isEmpty())
+        throw BenchFailure(QStringLiteral("no mood words in the sample diary"));
+    const QString title = QStringLiteral("전체 기간의 감정 통계");
+    const Comparison c = compare_alternating(
+        ctx.reps(10, 2), ctx.reps(4, 1),
+        [&](int) {
+            StatisticsDialog dialog(title, counts.first, counts.second);
+            show_painted(dialog);
+        },
+        [&](int) { plain_statistics(title, counts.first, counts.second); });
+    CaseLine line = time_line(QStringLiteral("statistics-dialog"), c, Goal::most(2.0));
+    line.detail = QStringLiteral("%1 and %2 words, built, shown and painted; the floor is a plain dialog of the "
+                                 "same texts and medals without looks")
+                      .arg(counts.first.size())
+                      .arg(counts.second.size());
+    return {line};
+}
+
+// A calendar widget that rings the days with notes, and nothing else.
+class PlainMarkedCalendar : public QCalendarWidget
+{
+public:
+    explicit PlainMarkedCalendar(std::unordered_set<std::string> days)
+        : days_(std::move(days))
+    {
+    }
+
+protected:
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override
+    {
+        QCalendarWidget::paintCell(painter, rect, date);
+        if (days_.count(utf8(date.toString(Qt::ISODate))) == 0)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(QColor(255, 154, 162, 100));
+        painter->setPen(Qt::NoPen);
+        const qreal radius = qMin(rect.width(), rect.height()) / 2.5;
+        painter->drawEllipse(QRectF(rect).center(), radius, radius);
+        painter->restore();
+    }
+
+private:
+    std::unordered_set<std::string> days_;
+};
+
+QList<CaseLine> calendar_dialog_case(BenchContext& ctx)
+{
+    const QString path = ctx.diary(ctx.large_plan());
+    DatabaseManager db(path);
+    BareDiary bare(utf8(path));
+    const qint64 user = first_user(db);
+    const Comparison c = compare_alternating(
+        ctx.reps(10, 2), ctx.reps(4, 1),
+        [&](int) {
+            CalendarDialog dialog(db, user);
+            show_painted(dialog);
+        },
+        [&](int) {
+            const std::vector<std::string> dates = bare.dates(user);
+            PlainMarkedCalendar calendar(std::unordered_set<std::string>(dates.begin(), dates.end()));
+            calendar.setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
+            calendar.setFixedSize(400, 350);
+            show_painted(calendar);
+        });
+    CaseLine line = time_line(QStringLiteral("calendar-dialog"), c, Goal::most(1.2));
+    line.detail = QStringLiteral("the dates read, the window built, shown and painted; the floor reads them through "
+                                 "the bare C API into a plain calendar that rings the same days");
+    return {line};
+}
+
+} // namespace
+
+QList<BenchCase> window_cases()
+{
+    return {
+        {QStringLiteral("day-pick"), day_pick_case},
+        {QStringLiteral("statistics-dialog"), statistics_dialog_case},
+        {QStringLiteral("calendar-dialog"), calendar_dialog_case},
+    };
+}

@@ -1,0 +1,271 @@
+// The window and the dialogs on screens of every size: kept as designed where
+// the screen holds them, cut down to the screen's free area elsewhere with
+// every button still reachable by scrolling; and the window's last place,
+// remembered outside the diary.
+
+#include "dialogs/about_dialog.h"
+#include "dialogs/calendar_dialog.h"
+#include "dialogs/help_dialog.h"
+#include "dialogs/period_selection_dialog.h"
+#include "dialogs/statistics_dialog.h"
+#include "support/diary_window.h"
+#include "support/fake_prompts.h"
+#include "uikit/screen_fit.h"
+#include "uikit/window_place.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Designed
+{
+    QSize size;
+    std::optional<QPoint> pos;
+};
+
+// The windows as designed, by the names the rows below use.
+Designed designed(const QString& kind)
+{
+    static const QHash<QString, Designed> all = {
+        {QStringLiteral("main window"), {QSize(950, 950), QPoint(100, 100)}},
+        {QStringLiteral("about"), {QSize(400, 600), std::nullopt}},
+        {QStringLiteral("guide"), {QSize(600, 700), std::nullopt}},
+        {QStringLiteral("calendar"), {QSize(400, 350), std::nullopt}},
+        {QStringLiteral("statistics"), {QSize(550, 600), std::nullopt}},
+        {QStringLiteral("period"), {QSize(350, 280), std::nullopt}},
+    };
+    return all.value(kind);
+}
+
+// The scroll area a window's content moves in.
+QScrollArea* content_scroll(QWidget& window)
+{
+    if (auto* main = qobject_cast<QMainWindow*>(&window))
+        return qobject_cast<QScrollArea*>(main->centralWidget());
+    return window.findChild<QScrollArea*>(QStringLiteral("dialog_scroll"));
+}
+
+// Screen areas as desktops leave them free: a laptop with a top bar, a small
+// laptop with a bottom panel, a 1080p screen at scale factor 2 (half its
+// pixels, in the toolkit's units) and a large monitor.
+const QRect LAPTOP_1366(0, 32, 1366, 736);
+const QRect LAPTOP_1280(0, 0, 1280, 680);
+const QRect SCALED_1080P(0, 27, 960, 513);
+const QRect LARGE(0, 0, 2560, 1440);
+
+} // namespace
+
+class TestScreenFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        // The remembered place goes to the per-user configuration folder,
+        // here one of the test's own.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+    }
+
+    void init() { fake = FakePrompts::install(); }
+    void cleanup() { Prompts::install(nullptr); }
+
+    void windowsFitTheFreeAreaOfTheScreen_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<bool>("as_designed");
+        const struct
+        {
+            const char* name;
+            QRect area;
+            QStringList cut_down;
+        } screens[] = {
+            {"1366x768", LAPTOP_1366, {"main window"}},
+            {"1280x720", LAPTOP_1280, {"main window", "guide"}},
+            {"1080p at scale 2", SCALED_1080P, {"main window", "about", "guide", "statistics"}},
+            {"2560x1440", LARGE, {}},
+        };
+        for (const auto& screen : screens) {
+            for (const char* kind : {"main window", "about", "guide", "calendar", "statistics", "period"}) {
+                QTest::addRow("%s on %s", kind, screen.name)
+                    << QString::fromLatin1(kind) << screen.area << !screen.cut_down.contains(QLatin1String(kind));
+            }
+        }
+    }
+
+    void windowsFitTheFreeAreaOfTheScreen()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QRect, area);
+        QFETCH(bool, as_designed);
+        const ScreenAreaOverride screen(area);
+        const std::unique_ptr<QWidget> window = build(kind);
+        const Designed design = designed(kind);
+        const QMargins frame = frame_allowance(*window);
+
+        if (as_designed) {
+            QCOMPARE(window->size(), design.size);
+            if (design.pos)
+                QCOMPARE(window->pos(), *design.pos);
+        } else {
+            // As large as the area lets it be, no smaller.
+            QCOMPARE(window->size(), design.size.boundedTo(area.size().shrunkBy(frame)));
+        }
+        const QRect outside = QRect(design.pos ? window->pos() : area.topLeft(), window->size()).marginsAdded(frame);
+        if (design.pos)
+            QVERIFY2(area.contains(outside), qPrintable(kind));
+        else
+            QVERIFY(outside.width() <= area.width() && outside.height() <= area.height());
+        // A dialog of fixed size stays fixed, at the size it was given.
+        if (window->minimumSize() == window->maximumSize())
+            QCOMPARE(window->minimumSize(), window->size());
+
+        // Every button can be scrolled to and shown whole.
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QScrollArea* scroll = content_scroll(*window);
+        QVERIFY(scroll);
+        QWidget* viewport = scroll->viewport();
+        const QList<QAbstractButton*> buttons = scroll->widget()->findChildren<QAbstractButton*>();
+        QVERIFY(!buttons.isEmpty());
+        for (QAbstractButton* button : buttons) {
+            if (!button->isVisibleTo(window.get()))
+                continue;
+            scroll->ensureWidgetVisible(button, 0, 0);
+            const QRect shown(button->mapTo(viewport, QPoint(0, 0)), button->size());
+            QVERIFY2(viewport->rect().contains(shown),
+                     qPrintable(QStringLiteral("%1: %2").arg(kind, button->text())));
+        }
+    }
+
+    // The content keeps its designed layout and scrolls instead of being
+    // squeezed, so that texts and buttons never overlap.
+    void cutDownWindowScrollsItsForm()
+    {
+        const ScreenAreaOverride screen(LAPTOP_1280);
+        DiaryWindow window(diary_path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QScrollArea* scroll = content_scroll(window);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        QVERIFY(scroll->widget()->height() >= scroll->widget()->minimumSizeHint().height());
+        QVERIFY(!window.save_btn->geometry().intersects(window.learning_text->parentWidget()->geometry()));
+    }
+
+    void placeIsRememberedOutsideTheDiary_data()
+    {
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<bool>("restored");
+        QTest::newRow("same screen") << QRect(300, 200, 900, 650) << QList<QRect>{LARGE} << true;
+        QTest::newRow("on the second of two screens")
+            << QRect(2700, 120, 800, 700) << QList<QRect>{LARGE, QRect(2560, 0, 1920, 1080)} << true;
+        QTest::newRow("second screen gone") << QRect(2700, 120, 800, 700) << QList<QRect>{LARGE} << false;
+        QTest::newRow("screen now smaller") << QRect(100, 100, 950, 950) << QList<QRect>{LAPTOP_1366} << false;
+        QTest::newRow("half off the screen") << QRect(-500, 100, 900, 650) << QList<QRect>{LARGE} << false;
+    }
+
+    void placeIsRememberedOutsideTheDiary()
+    {
+        QFETCH(QRect, place);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(bool, restored);
+        QFile::remove(window_place_file());
+
+        QWidget last_run;
+        last_run.setGeometry(place);
+        remember_window_place(last_run);
+        QVERIFY(window_place_file().startsWith(dir.filePath(QStringLiteral("config/"))));
+        QVERIFY(QFile::exists(window_place_file()));
+
+        QWidget next_run;
+        const QRect designed_place(100, 100, 700, 500);
+        next_run.setGeometry(designed_place);
+        QCOMPARE(restore_window_place(next_run, screens), restored);
+        QCOMPARE(next_run.geometry(), restored ? place : designed_place);
+        QVERIFY(!next_run.isMaximized());
+    }
+
+    void maximisedWindowOpensMaximisedWithItsSizeKept()
+    {
+        QFile::remove(window_place_file());
+        QWidget last_run;
+        last_run.setGeometry(QRect(200, 150, 900, 700));
+        last_run.setWindowState(Qt::WindowMaximized);
+        last_run.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&last_run));
+        remember_window_place(last_run);
+
+        QWidget next_run;
+        QVERIFY(restore_window_place(next_run, {LARGE}));
+        QVERIFY(next_run.windowState() & Qt::WindowMaximized);
+        QCOMPARE(next_run.normalGeometry(), QRect(200, 150, 900, 700));
+    }
+
+    void unreadablePlaceIsIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("not a settings file") << QByteArray("\x89PNG\r\n\x1a\n\0\0garbage", 16);
+        QTest::newRow("geometry not a rectangle") << QByteArray("[main_window]\ngeometry=창문\n");
+        QTest::newRow("empty rectangle") << QByteArray("[main_window]\ngeometry=@Rect(10 10 0 0)\n");
+    }
+
+    void unreadablePlaceIsIgnored()
+    {
+        QFETCH(QByteArray, contents);
+        QDir().mkpath(QFileInfo(window_place_file()).path());
+        QFile file(window_place_file());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(contents);
+        file.close();
+
+        QWidget window;
+        window.setGeometry(100, 100, 700, 500);
+        QVERIFY(!restore_window_place(window, {LARGE}));
+        QCOMPARE(window.geometry(), QRect(100, 100, 700, 500));
+        QVERIFY(!window.isMaximized());
+    }
+
+private:
+    // A diary of its own for every window, so that none waits on another's.
+    QString diary_path() { return dir.filePath(QStringLiteral("diary-%1.db").arg(++diaries)); }
+
+    std::unique_ptr<QWidget> build(const QString& kind)
+    {
+        if (kind == QLatin1String("main window"))
+            return std::make_unique<DiaryWindow>(diary_path());
+        if (kind == QLatin1String("about"))
+            return std::make_unique<AboutDialog>();
+        if (kind == QLatin1String("guide"))
+            return std::make_unique<HelpDialog>();
+        if (kind == QLatin1String("statistics"))
+            return std::make_unique<StatisticsDialog>(
+                QStringLiteral("📊 2024년 03월 감정 통계"),
+                MoodCounts{{QStringLiteral("답답한"), 4}, {QStringLiteral("외로운"), 3}, {QStringLiteral("슬픈"), 2},
+                           {QStringLiteral("부끄러운"), 1}},
+                MoodCounts{{QStringLiteral("기쁜"), 5}, {QStringLiteral("감동한"), 1}});
+        if (kind == QLatin1String("period"))
+            return std::make_unique<PeriodSelectionDialog>(QDate(2024, 3, 7));
+        db = std::make_unique<DatabaseManager>(diary_path());
+        return std::make_unique<CalendarDialog>(*db, 1);
+    }
+
+    QTemporaryDir dir;
+    FakePrompts* fake = nullptr;
+    std::unique_ptr<DatabaseManager> db;
+    int diaries = 0;
+};
+
+QTEST_MAIN(TestScreenFit)
+#include "tst_screen_fit.moc"
