@@ -2,9 +2,11 @@
 
 #include "app/diary_claim.h"
 #include "app/export_action.h"
+#include "app/find_actions.h"
 #include "app/name_lists.h"
 #include "app/note_form.h"
 #include "app/review_actions.h"
+#include "dialogs/backup_actions.h"
 #include "uikit/app_info.h"
 #include "uikit/prompts.h"
 #include "uikit/resource_text.h"
@@ -13,12 +15,14 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QCloseEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStatusBar>
 
 namespace {
 
@@ -40,6 +44,8 @@ DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
     , names_(new NameLists(db_, this))
     , review_(new ReviewActions({db_, *names_, *form_, this}))
     , export_(new ExportAction({db_, *names_, *form_, this}))
+    , find_(new FindActions({db_, *names_, *form_, this}))
+    , backups_(new BackupActions(this, db_))
 {
     connect(form_, &NoteForm::date_button_clicked, review_, &ReviewActions::open_calendar);
     connect(review_, &ReviewActions::day_picked, this, [this](const QDate& day) { navigate_to(user_, day); });
@@ -53,8 +59,12 @@ DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
         reporting_store_errors([this] { names_->refresh(); });
         navigate_to(id, form_->date());
     });
+    connect(find_, &FindActions::note_chosen, this,
+            [this](qint64 user, const QDate& date) { navigate_to(user, date); });
+    connect_safe_copies();
     init_ui();
     fill_lists();
+    find_->prepare_index();
 }
 
 DoranDiaryApp::~DoranDiaryApp() = default;
@@ -106,6 +116,18 @@ void DoranDiaryApp::create_menu_bar()
     QAction* load_action = file_menu->addAction(QStringLiteral("Load Database"));
     load_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
     connect(load_action, &QAction::triggered, this, &DoranDiaryApp::load_database_file);
+    QAction* find_action = file_menu->addAction(QStringLiteral("기록 찾기…"));
+    find_action->setShortcut(QKeySequence(QStringLiteral("Ctrl+F")));
+    connect(find_action, &QAction::triggered, find_, &FindActions::open_search);
+    file_menu->addSeparator();
+    connect(file_menu->addAction(QStringLiteral("백업 만들기…")), &QAction::triggered, backups_,
+            &BackupActions::make_backup_on_request);
+    // A restore replaces the note the form stands for: unsaved changes are
+    // asked about before, not lost after.
+    connect(file_menu->addAction(QStringLiteral("백업에서 복원…")), &QAction::triggered, this, [this] {
+        if (confirm_leave())
+            backups_->restore_from_backup();
+    });
 
     QMenu* help_menu = menuBar()->addMenu(QStringLiteral("Help"));
     QAction* guide_action = help_menu->addAction(QStringLiteral("사용 설명서 (Guide)"));
@@ -177,15 +199,17 @@ QBoxLayout* DoranDiaryApp::create_top_bar()
     return row;
 }
 
-QBoxLayout* DoranDiaryApp::create_title_row()
+QLayout* DoranDiaryApp::create_title_row()
 {
-    auto* row = new QHBoxLayout;
+    auto* row = new QGridLayout;
+    row->setContentsMargins(0, 0, 0, 0);
     auto* title = new QLabel(QStringLiteral("도란일기"));
     title->setObjectName(QStringLiteral("MainTitle"));
     title->setAlignment(Qt::AlignCenter);
-    row->addStretch();
-    row->addWidget(title);
-    row->addStretch();
+    row->addWidget(title, 0, 0, Qt::AlignHCenter);
+    // The line about earlier years shares the title's cell, in the free
+    // space at its left: shown or hidden, it moves nothing on the page.
+    row->addWidget(find_->this_day_line(), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     return row;
 }
 
@@ -221,7 +245,8 @@ void DoranDiaryApp::set_tab_order()
     centralWidget()->setFocusPolicy(Qt::NoFocus);
 
     // Top to bottom, left to right, as the form reads.
-    const QList<QWidget*> order = form_->date_tab_stops() + names_->tab_stops() + form_->body_tab_stops()
+    const QList<QWidget*> order = form_->date_tab_stops() + QList<QWidget*>{find_->this_day_line()}
+                                  + names_->tab_stops() + form_->body_tab_stops()
                                   + QList<QWidget*>{save_btn_, stat_btn_, pdf_btn_};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -311,11 +336,13 @@ void DoranDiaryApp::fill_lists()
         form_->clear();
         loaded_version_ = {};
         mark_shown();
+        find_->show_this_day(std::nullopt, QDate());
     }
 }
 
 void DoranDiaryApp::fill_form()
 {
+    find_->show_this_day(user_, form_->date());
     if (!user_) {
         note_unreadable_ = false;
         loaded_version_ = {};
@@ -387,6 +414,7 @@ bool DoranDiaryApp::save_data()
     }
     loaded_version_ = result.version;
     mark_shown();
+    backups_->after_successful_save();
     ask::information(this, QStringLiteral("성공"), QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝"));
     return true;
 }
@@ -416,6 +444,7 @@ void DoranDiaryApp::load_database_file()
         if (next_claim)
             hold_claim(std::move(next_claim));
         fill_lists();
+        find_->prepare_index();
         ask::information(this, QStringLiteral("완료"),
                          QStringLiteral("데이터베이스가 로드되었습니다:\n%1").arg(path));
     } catch (const StoreError& e) {
@@ -425,4 +454,24 @@ void DoranDiaryApp::load_database_file()
             forget_unreadable_note();
         ask::critical(this, QStringLiteral("오류"), QStringLiteral("데이터베이스 로드 실패: %1").arg(e.message()));
     }
+}
+
+// ---------------------------------------------------------------- finding and copies
+
+void DoranDiaryApp::connect_safe_copies()
+{
+    // The status bar is made on the first word about a copy, so that a
+    // window that has nothing to say keeps its whole height for the form.
+    connect(backups_, &BackupActions::notice, this, [this](const QString& text) { statusBar()->showMessage(text); });
+    connect(backups_, &BackupActions::automatic_progress, this, [this](int percent) {
+        if (percent < 0)
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(QStringLiteral("💾 자동 백업 중… %1%").arg(percent));
+    });
+    connect(backups_, &BackupActions::diary_replaced, this, [this] {
+        // Whatever the form held belonged to the diary that was replaced.
+        reporting_store_errors([this] { fill_lists(); });
+        find_->prepare_index();
+    });
 }

@@ -11,8 +11,11 @@
 
 class QBoxLayout;
 class DiaryClaim;
+class QLayout;
 class QPushButton;
+class BackupActions;
 class ExportAction;
+class FindActions;
 class NameLists;
 class NoteForm;
 class ReviewActions;
@@ -72,9 +75,10 @@ private:
     void create_shortcuts();
     void go_days(int days);
     QBoxLayout* create_top_bar();
-    QBoxLayout* create_title_row();
+    QLayout* create_title_row();
     QBoxLayout* create_action_row();
     void set_tab_order();
+    void connect_safe_copies();
 
     // The store-facing halves of load_lists and navigate_to. They throw
     // StoreError, so that start-up and a database switch can treat a
@@ -98,6 +102,8 @@ private:
     NameLists* names_ = nullptr;
     ReviewActions* review_ = nullptr;
     ExportAction* export_ = nullptr;
+    FindActions* find_ = nullptr;
+    BackupActions* backups_ = nullptr;
     QPushButton* save_btn_ = nullptr;
     QPushButton* stat_btn_ = nullptr;
     QPushButton* pdf_btn_ = nullptr;

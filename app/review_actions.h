@@ -22,7 +22,7 @@ public:
     void show_about();
 
 signals:
-    // A day was picked in the calendar.
+    // A day was picked in the calendar, or among the days of a mood word.
     void day_picked(const QDate& day);
 
 private:

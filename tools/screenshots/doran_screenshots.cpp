@@ -6,25 +6,32 @@
 #include "uikit/korean_font.h"
 #include "uikit/light_look.h"
 #include "dialogs/period_selection_dialog.h"
+#include "dialogs/search_dialog.h"
 #include "uikit/prompts.h"
 #include "uikit/screen_fit.h"
 #include "dialogs/statistics_dialog.h"
 #include "store/store_error.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
@@ -43,6 +50,12 @@ const QString MAIN_WINDOW_FILE = QStringLiteral("main-window.png");
 const QString CALENDAR_FILE = QStringLiteral("calendar.png");
 const QString STATISTICS_FILE = QStringLiteral("statistics.png");
 const QString PDF_FILE = QStringLiteral("pdf-page.pdf");
+const QString SEARCH_FILE = QStringLiteral("search.png");
+// A word that many of the sample's notes hold, in the middle of a longer one,
+// so that the picture shows a list of results with their marked matches.
+const QString SEARCH_WORD = QStringLiteral("놀이터");
+// Longer than Qt's fade of a line edit's clear button.
+constexpr qint64 CLEAR_BUTTON_FADE_MS = 500;
 
 class ShotFailed : public std::runtime_error
 {
@@ -81,17 +94,27 @@ void settle()
         QApplication::processEvents();
 }
 
-void save_grab(QWidget& widget, const QString& path)
+QImage grab_image(QWidget& widget)
 {
     settle();
     QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
     image.setDevicePixelRatio(1.0);
+    return image;
+}
+
+void save_image(QImage image, const QString& path)
+{
     // No text chunks or resolution that could differ between runs.
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
     if (!image.save(path, "PNG"))
         throw ShotFailed(QStringLiteral("그림을 저장하지 못했습니다: %1").arg(path));
     print(stdout, QStringLiteral("%1 (%2 × %3)").arg(path).arg(image.width()).arg(image.height()));
+}
+
+void save_grab(QWidget& widget, const QString& path)
+{
+    save_image(grab_image(widget), path);
 }
 
 // Answers the program's modal questions the way a person taking the pictures
@@ -249,6 +272,57 @@ void shoot_calendar(DoranDiaryApp& window, const QDate& day, const QDir& out)
         throw ShotFailed(QStringLiteral("달력이 열리지 않았습니다."));
 }
 
+// The search dialog as it opens over the window: one picture of both, the
+// dialog centred and framed as a window manager would place it.
+void shoot_search(DoranDiaryApp& window, const QDir& out)
+{
+    bool shot = false;
+    prompts().on_dialog = [&](QDialog& dialog) {
+        auto& search = expect_dialog<SearchDialog>(dialog, QStringLiteral("기록 찾기"));
+        search.show();
+        search.search_field()->setText(SEARCH_WORD);
+        search.run_search();
+        if (search.result_list()->model()->rowCount() == 0)
+            throw ShotFailed(QStringLiteral("'%1'(으)로 찾은 기록이 없습니다.").arg(SEARCH_WORD));
+        search.result_list()->setCurrentIndex(search.result_list()->model()->index(0, 0));
+        // A blinking cursor would make two runs differ: it stays still, in
+        // the field that was typed in.
+        QApplication::setCursorFlashTime(0);
+        search.search_field()->setFocus();
+        // The field's clear button fades in once there is text; the picture
+        // waits for the end of the fade.
+        QElapsedTimer fade;
+        fade.start();
+        while (fade.elapsed() < CLEAR_BUTTON_FADE_MS)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QImage picture = grab_image(window);
+        const QImage over = grab_image(search);
+        const QPoint at((picture.width() - over.width()) / 2, (picture.height() - over.height()) / 2);
+        QPainter painter(&picture);
+        painter.fillRect(QRect(at + QPoint(4, 4), over.size()), QColor(0, 0, 0, 40));
+        painter.drawImage(at, over);
+        painter.setPen(QColor(0xC8, 0xBE, 0xB0));
+        painter.drawRect(QRect(at - QPoint(1, 1), over.size() + QSize(1, 1)));
+        painter.end();
+        save_image(picture, out.filePath(SEARCH_FILE));
+        search.hide();
+        shot = true;
+        return int(QDialog::Rejected);
+    };
+    QAction* entry = nullptr;
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("기록 찾기…"))
+            entry = action;
+    }
+    if (!entry)
+        throw ShotFailed(QStringLiteral("'기록 찾기…' 메뉴가 없습니다."));
+    entry->trigger();
+    prompts().on_dialog = nullptr;
+    expect_silence(QStringLiteral("기록 찾기"));
+    if (!shot)
+        throw ShotFailed(QStringLiteral("기록 찾기가 열리지 않았습니다."));
+}
+
 int ranked_rows(const QGroupBox& box)
 {
     int rows = 0;
@@ -321,8 +395,8 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "일기의 한 날을 골라 도란일기 화면을 그림으로 남깁니다: 기록이 있는 본창, 달력, "
-        "그 달의 감정 통계(%1, %2, %3)와 그 날 기록의 PDF(%4).")
-                                         .arg(MAIN_WINDOW_FILE, CALENDAR_FILE, STATISTICS_FILE, PDF_FILE));
+        "그 달의 감정 통계(%1, %2, %3), 기록 찾기(%4)와 그 날 기록의 PDF(%5).")
+                                         .arg(MAIN_WINDOW_FILE, CALENDAR_FILE, STATISTICS_FILE, SEARCH_FILE, PDF_FILE));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("diary"), QStringLiteral("그림에 쓸 일기 파일 (바뀌지 않습니다)"));
     const QCommandLineOption date_option(
@@ -353,14 +427,22 @@ int main(int argc, char* argv[])
     if (!out.exists() && !QDir().mkpath(out.path()))
         return fail(QStringLiteral("폴더를 만들 수 없습니다: %1").arg(out.path()));
 
+    // The window writes to the diary it opens (it builds the search index),
+    // so it opens a copy and the given file stays as it was.
+    QTemporaryDir scratch;
+    const QString copy = scratch.filePath(QStringLiteral("diary.db"));
+    if (!scratch.isValid() || !QFile::copy(diary.absoluteFilePath(), copy))
+        return fail(QStringLiteral("일기 파일을 복사하지 못했습니다: %1").arg(diary.filePath()));
+
     try {
         prompts();
-        DoranDiaryApp window(diary.absoluteFilePath());
+        DoranDiaryApp window(copy);
         expect_silence(QStringLiteral("일기 열기"));
         const QDate day = day_to_show(window, last);
         shoot_main_window(window, day, out);
         shoot_calendar(window, day, out);
         shoot_statistics(window, out);
+        shoot_search(window, out);
         export_page(window, out);
         return 0;
     } catch (const ShotFailed& e) {
