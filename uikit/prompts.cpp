@@ -58,16 +58,6 @@ int Prompts::choose(QWidget* parent, const QString& title, const QString& text, 
     return int(index < 0 ? added.size() - 1 : index);
 }
 
-    if (added.isEmpty())
-        return -1;
-    box.setDefaultButton(qobject_cast<QPushButton*>(added.first()));
-    box.setEscapeButton(added.last());
-    box.exec();
-    const qsizetype index = added.indexOf(box.clickedButton());
-    // Closed without a button (by the window manager): the same as the last one.
-    return int(index < 0 ? added.size() - 1 : index);
-}
-
 std::optional<QString> Prompts::get_text(QWidget* parent, const QString& title, const QString& label)
 {
     bool ok = false;
