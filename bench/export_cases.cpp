@@ -1,11 +1,14 @@
-// Writing the PDF: our exporter against the plain path, which grabs the
-// 900-pixel page as a picture and stretches it over the printable width of an
-// A4 sheet at 300 dpi; and the memory an export of ten years needs against one
-// of a month, each measured in a process of its own.
+// Writing the PDF: our exporter against the floor of a page (its stored PNG
+// decoded and drawn, its texts drawn, one page per note, on one thread), in
+// pages per second; its bytes per page against the page's 900-pixel grab
+// drawn straight into its place; and the memory an export of ten years needs
+// against one of a month, each measured in a process of its own.
 #include "bench_support.h"
 #include "store/database_manager.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
+#include "report/report_photo.h"
+#include "store/moods.h"
 #include "store/store_error.h"
 
 #include <QCoreApplication>
@@ -19,13 +22,18 @@
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QProcess>
+#include <QPushButton>
+#include <QLabel>
+#include <QLayout>
+#include <QStyle>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
 constexpr int PRINT_DPI = 300;
-constexpr double MAX_BYTES_RATIO = 1.20;
 const QString CHILD_COMMAND = QStringLiteral("--export-child");
 
 // A year of one child's notes, every photo a picture of its own, so that no
@@ -71,7 +79,7 @@ struct ExportRun
     int pages = 0;
     qint64 bytes = 0;
     double seconds = 0;
-    int photos = 0; // counted by the plain path only
+    int photos = 0; // counted by the floors only
 };
 
 ExportRun our_export(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job)
@@ -85,10 +93,60 @@ ExportRun our_export(DatabaseManager& db, PDFReportWidget& page, const ExportJob
     return {result.pages, QFileInfo(job.path).size(), seconds};
 }
 
-// Each page as the toolkit's widget grab, scaled up with smooth filtering to
-// the largest size that fits the printable area, and drawn at its top,
-// centred. Notes are streamed as ours are, so that only the drawing differs.
-ExportRun plain_export(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job)
+// The same boxes of the page as ours fills, in page pixels: where the floor
+// puts the same texts and photo.
+struct PageBoxes
+{
+    QRect date;
+    QRect observer;
+    QRect user;
+    QRect texts[3];
+    QRect photo;
+    QList<QRect> moods;
+};
+
+QRect on_page(const PDFReportWidget& page, const QWidget* widget)
+{
+    return QRect(widget->mapTo(&page, QPoint(0, 0)), widget->size());
+}
+
+PageBoxes page_boxes(PDFReportWidget& page)
+{
+    page.ensurePolished();
+    page.layout()->activate();
+    PageBoxes boxes;
+    boxes.date = on_page(page, page.date_label());
+    boxes.observer = on_page(page, page.obs_label());
+    boxes.user = on_page(page, page.user_label());
+    boxes.texts[0] = on_page(page, page.t_emo());
+    boxes.texts[1] = on_page(page, page.t_grow());
+    boxes.texts[2] = on_page(page, page.t_learn());
+    boxes.photo = on_page(page, page.t_photo());
+    for (const QList<QPushButton*>* buttons : {&page.low_buttons(), &page.high_buttons()}) {
+        for (const QPushButton* button : *buttons)
+            boxes.moods << on_page(page, button);
+    }
+    return boxes;
+}
+
+// Text as the PDF writer can show it by itself: colour emoji, which only our
+// own pictures print, are left out, so the floor does less than ours.
+QString printable(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x2000 || (c >= 0x3000 && c < 0xFE00))
+            out.append(QString::fromUcs4(&c, 1));
+    }
+    return out;
+}
+
+// A PDF of A4 pages at 300 dpi on `job.path`, one page per note of the job,
+// streamed from the diary as ours are; `paint` draws a note's page onto the
+// painter, which takes page pixels.
+ExportRun stream_pages(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job,
+                       const std::function<void(QPainter&, const NoteData&)>& paint)
 {
     QElapsedTimer timer;
     timer.start();
@@ -104,28 +162,77 @@ ExportRun plain_export(DatabaseManager& db, PDFReportWidget& page, const ExportJ
         writer.setResolution(PRINT_DPI);
         QPainter painter;
         if (!painter.begin(&writer))
-            throw BenchFailure(QStringLiteral("the plain path cannot begin a PDF"));
-        const QRect printable = writer.pageLayout().paintRectPixels(PRINT_DPI);
-        db.for_each_filtered_note(job.user_id, job.period,
-                                  [&](const NoteRow& row) {
-                                      const NoteData note = NoteData::from_row(row);
-                                      photos += note.photo_data.has_value();
-                                      page.update_content(note, job.user_name);
-                                      page.adjustSize();
-                                      if (pages > 0)
-                                          writer.newPage();
-                                      QImage image = page.grab().toImage();
-                                      image.setDevicePixelRatio(1);
-                                      const QImage scaled = image.scaled(printable.size(), Qt::KeepAspectRatio,
-                                                                         Qt::SmoothTransformation);
-                                      painter.drawImage(QPoint((printable.width() - scaled.width()) / 2, 0), scaled);
-                                      ++pages;
-                                      return true;
-                                  });
+            throw BenchFailure(QStringLiteral("a floor cannot begin a PDF"));
+        const QRect target = report_page_target(writer.pageLayout(), PRINT_DPI, page.size());
+        db.for_each_filtered_note(job.user_id, job.period, [&](const NoteRow& row) {
+            const NoteData note = NoteData::from_row(row);
+            photos += note.photo_data.has_value();
+            if (pages > 0)
+                writer.newPage();
+            painter.save();
+            painter.translate(target.topLeft());
+            painter.scale(qreal(target.width()) / page.width(), qreal(target.width()) / page.width());
+            paint(painter, note);
+            painter.restore();
+            ++pages;
+            return true;
+        });
         painter.end();
     }
     file.close();
     return {pages, QFileInfo(job.path).size(), double(timer.nsecsElapsed()) / 1e9, photos};
+}
+
+// The least a page takes: its stored PNG decoded and drawn at full detail
+// into the photo's place, and its texts drawn as text into the same boxes,
+// with no widget, style or colour emoji in between.
+ExportRun floor_export(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job)
+{
+    const PageBoxes boxes = page_boxes(page);
+    QFont text_font(QStringLiteral("Malgun Gothic"));
+    text_font.setPixelSize(15);
+    QFont header_font = text_font;
+    header_font.setPixelSize(18);
+    header_font.setBold(true);
+    QFont mood_font = text_font;
+    mood_font.setPixelSize(13);
+    const QSize photo_box(380, 280);
+    return stream_pages(db, page, job, [&](QPainter& painter, const NoteData& note) {
+        painter.setFont(header_font);
+        painter.drawText(boxes.date, Qt::AlignLeft | Qt::AlignVCenter, note.date);
+        painter.drawText(boxes.observer, Qt::AlignLeft | Qt::AlignVCenter, printable(note.observer));
+        painter.drawText(boxes.user, Qt::AlignLeft | Qt::AlignVCenter, job.user_name);
+        painter.setFont(text_font);
+        const QString texts[3] = {note.emotion, note.growth, note.learning};
+        for (int i = 0; i < 3; ++i)
+            painter.drawText(boxes.texts[i], Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap, printable(texts[i]));
+        painter.setFont(mood_font);
+        const QStringList words = MOODS_LOW + MOODS_HIGH;
+        for (int i = 0; i < boxes.moods.size() && i < words.size(); ++i) {
+            const bool checked = note.mood_low.contains(words.at(i)) || note.mood_high.contains(words.at(i));
+            painter.setPen(checked ? Qt::black : Qt::gray);
+            painter.drawText(boxes.moods.at(i), Qt::AlignCenter, words.at(i));
+        }
+        painter.setPen(Qt::black);
+        QImage photo;
+        if (note.photo_data && photo.loadFromData(*note.photo_data)) {
+            const QSize fitted = photo.size().scaled(photo_box, Qt::KeepAspectRatio);
+            const QRect place = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, fitted, boxes.photo);
+            painter.drawImage(place, photo);
+        }
+    });
+}
+
+// For bytes: the page as the toolkit's widget grab, its 900 pixels drawn
+// straight into the page's rectangle, which the viewer scales.
+ExportRun raster_export(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job)
+{
+    return stream_pages(db, page, job, [&](QPainter& painter, const NoteData& note) {
+        page.update_content(note, job.user_name);
+        QImage image = page.grab().toImage();
+        image.setDevicePixelRatio(1);
+        painter.drawImage(QRect(QPoint(0, 0), page.size()), image);
+    });
 }
 
 QString format_rate(double pages_per_second)
@@ -133,70 +240,90 @@ QString format_rate(double pages_per_second)
     return QString::number(pages_per_second, 'f', 2) + QStringLiteral("pages/s");
 }
 
-QList<CaseLine> export_case(BenchContext& ctx)
+// Our export of one user's month or year against the floor, alternately,
+// and once the raster page for the bytes each page takes.
+QList<CaseLine> export_period_case(BenchContext& ctx, const QString& name, const QString& mode, int reps)
 {
     const SampleDiaryPlan plan = export_plan(ctx);
     const QString diary = ctx.diary(plan);
     DatabaseManager db(diary);
     PDFReportWidget page;
-    // A month of the small diary in the quick run; the whole year otherwise.
-    const ExportJob ours_job = job_for(db, diary, ctx.quick() ? QStringLiteral("month") : QStringLiteral("year"),
-                                          plan.last_day, ctx.scratch_path(QStringLiteral("ours.pdf")));
-    ExportJob plain_job = ours_job;
-    plain_job.path = ctx.scratch_path(QStringLiteral("plain.pdf"));
+    const ExportJob ours_job = job_for(db, diary, mode, plan.last_day, ctx.scratch_path(QStringLiteral("ours.pdf")));
+    ExportJob floor_job = ours_job;
+    floor_job.path = ctx.scratch_path(QStringLiteral("floor.pdf"));
+    ExportJob raster_job = ours_job;
+    raster_job.path = ctx.scratch_path(QStringLiteral("raster.pdf"));
     const int expected = db.count_filtered_notes(ours_job.user_id, ours_job.period);
 
     std::vector<double> ours_seconds;
-    std::vector<double> plain_seconds;
+    std::vector<double> floor_seconds;
     ExportRun ours;
-    ExportRun plain;
-    auto run_ours = [&] {
-        ours = our_export(db, page, ours_job);
-        ours_seconds.push_back(ours.seconds);
-    };
-    auto run_plain = [&] {
-        plain = plain_export(db, page, plain_job);
-        plain_seconds.push_back(plain.seconds);
-    };
-    for (int r = 0; r < ctx.reps(3, 1); ++r) {
-        if (r % 2 == 0) {
-            run_ours();
-            run_plain();
-        } else {
-            run_plain();
-            run_ours();
+    ExportRun floor;
+    for (int r = 0; r < reps; ++r) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (r % 2 == 0)) {
+                ours = our_export(db, page, ours_job);
+                ours_seconds.push_back(ours.seconds);
+            } else {
+                floor = floor_export(db, page, floor_job);
+                floor_seconds.push_back(floor.seconds);
+            }
         }
     }
-    if (ours.pages != expected || plain.pages != expected)
-        throw BenchFailure(QStringLiteral("%1 notes, but our export wrote %2 pages and the plain path %3")
+    const ExportRun raster = raster_export(db, page, raster_job);
+    if (ours.pages != expected || floor.pages != expected || raster.pages != expected)
+        throw BenchFailure(QStringLiteral("%1 notes, but our export wrote %2 pages, the floor %3, the raster page %4")
                                .arg(expected)
                                .arg(ours.pages)
-                               .arg(plain.pages));
+                               .arg(floor.pages)
+                               .arg(raster.pages));
 
     const double ours_rate = ours.pages / median(ours_seconds);
-    const double plain_rate = plain.pages / median(plain_seconds);
+    const double floor_rate = floor.pages / median(floor_seconds);
     const double ours_page_bytes = double(ours.bytes) / ours.pages;
-    const double plain_page_bytes = double(plain.bytes) / plain.pages;
-    const double bytes_ratio = ours_page_bytes / plain_page_bytes;
+    const double raster_page_bytes = double(raster.bytes) / raster.pages;
+    const auto spread = [](std::vector<double> seconds, int pages) {
+        const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
+        return QStringLiteral("%1-%2").arg(pages / *high, 0, 'f', 2).arg(pages / *low, 0, 'f', 2);
+    };
 
-    CaseLine line;
-    line.name = QStringLiteral("export");
-    line.ours = format_rate(ours_rate);
-    line.baseline = format_rate(plain_rate);
-    line.ratio = ours_rate / plain_rate;
-    line.goal = Goal::least(1.20);
-    line.side_conditions_met = bytes_ratio <= MAX_BYTES_RATIO;
-    line.detail = QStringLiteral("%1 pages (%2 with a photo), %3 times each; bytes per page %4 vs %5 "
-                                 "(%6, goal <=%7)")
-                      .arg(expected)
-                      .arg(plain.photos)
-                      .arg(ours_seconds.size())
-                      .arg(format_bytes(ours_page_bytes), format_bytes(plain_page_bytes))
-                      .arg(bytes_ratio, 0, 'f', 3)
-                      .arg(MAX_BYTES_RATIO, 0, 'f', 2);
+    CaseLine speed;
+    speed.name = name;
+    speed.ours = format_rate(ours_rate);
+    speed.baseline = format_rate(floor_rate);
+    speed.ratio = ours_rate / floor_rate;
+    speed.goal = Goal::least(1.00);
+    speed.detail = QStringLiteral("%1 pages (%2 with a photo), %3 times each, alternately; pages/s ours %4, "
+                                  "floor %5")
+                       .arg(expected)
+                       .arg(floor.photos)
+                       .arg(reps)
+                       .arg(spread(ours_seconds, ours.pages), spread(floor_seconds, floor.pages));
+
+    CaseLine bytes;
+    bytes.name = name + QStringLiteral("-bytes");
+    bytes.ours = format_bytes(ours_page_bytes);
+    bytes.baseline = format_bytes(raster_page_bytes);
+    bytes.ratio = ours_page_bytes / raster_page_bytes;
+    bytes.goal = Goal::most(1.00);
+    bytes.detail = QStringLiteral("bytes per page; the raster page took %1 (the floor %2 per page)")
+                       .arg(format_rate(raster.pages / raster.seconds), format_bytes(double(floor.bytes) / floor.pages));
     QFile::remove(ours_job.path);
-    QFile::remove(plain_job.path);
-    return {line};
+    QFile::remove(floor_job.path);
+    QFile::remove(raster_job.path);
+    return {speed, bytes};
+}
+
+QList<CaseLine> export_month_case(BenchContext& ctx)
+{
+    return export_period_case(ctx, QStringLiteral("export-month"), QStringLiteral("month"), ctx.reps(5, 1));
+}
+
+QList<CaseLine> export_year_case(BenchContext& ctx)
+{
+    // A day in the quick run, whose diary is small.
+    return export_period_case(ctx, QStringLiteral("export-year"),
+                              ctx.quick() ? QStringLiteral("date") : QStringLiteral("year"), ctx.reps(2, 1));
 }
 
 long peak_rss_kib()
@@ -272,7 +399,9 @@ QList<CaseLine> export_memory_case(BenchContext& ctx)
 
 QList<BenchCase> export_cases()
 {
-    return {{QStringLiteral("export"), export_case}, {QStringLiteral("export-memory"), export_memory_case}};
+    return {{QStringLiteral("export-month"), export_month_case},
+            {QStringLiteral("export-year"), export_year_case},
+            {QStringLiteral("export-memory"), export_memory_case}};
 }
 
 bool is_export_child(const QStringList& arguments)
