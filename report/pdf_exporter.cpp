@@ -3,6 +3,7 @@
 #include "report/colour_text_device.h"
 #include "report/pdf_report_widget.h"
 #include "report/pdf_target.h"
+#include "report/report_photo.h"
 #include "store/database_manager.h"
 #include "uikit/app_info.h"
 
@@ -11,7 +12,9 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <future>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -95,21 +98,40 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
     QString error;
     // Notes saved meanwhile by another program are written too.
     const auto still_wanted = [&] { return !progress || progress(done, std::max(notes_, done)); };
+    // The note read last, its photo decoding on the second core while the
+    // page before it is painted; decoding is most of a page's time, and at
+    // most two notes are held at once, however many are written.
+    struct Pending
+    {
+        NoteData note;
+        std::future<DecodedPhoto> photo;
+    };
+    std::optional<Pending> pending;
+    const auto paint_pending = [&] {
+        page.update_content(pending->note, user_name_, pending->photo.get());
+        // Told before the page is painted, the caller can show progress
+        // while a slow page is still being made, from the first on.
+        if (!still_wanted()) {
+            cancelled = true;
+            return false;
+        }
+        if (done > 0 && !writer.newPage())
+            throw ReportError(QStringLiteral("새 쪽을 시작할 수 없습니다."));
+        paint_page(painter, page, target, colour_text);
+        ++done;
+        return true;
+    };
     try {
         db_.for_each_filtered_note(user_id_, period_, [&](const NoteRow& row) {
-            page.update_content(NoteData::from_row(row), user_name_);
-            // Told before the page is painted, the caller can show progress
-            // while a slow page is still being made, from the first on.
-            if (!still_wanted()) {
-                cancelled = true;
+            Pending next{NoteData::from_row(row), {}};
+            next.photo = std::async(std::launch::async, DecodedPhoto::from_stored, next.note.photo_data);
+            if (pending && !paint_pending())
                 return false;
-            }
-            if (done > 0 && !writer.newPage())
-                throw ReportError(QStringLiteral("새 쪽을 시작할 수 없습니다."));
-            paint_page(painter, page, target, colour_text);
-            ++done;
+            pending = std::move(next);
             return true;
         });
+        if (pending && !cancelled)
+            paint_pending();
         cancelled = cancelled || (done > 0 && !still_wanted());
     } catch (const ReportError& e) {
         error = e.message();

@@ -66,6 +66,20 @@ QString visible_part(const QString& text, const QSize& box, const QFont& font)
     return cut == text.size() ? text : text.left(cut);
 }
 
+// Checks exactly the buttons whose word is in `words`. Only a button whose
+// state changed is polished again: polishing all forty would resolve their
+// style sheets on every page.
+void show_words(const QList<QPushButton*>& buttons, const QStringList& words)
+{
+    for (QPushButton* btn : buttons) {
+        const bool checked = words.contains(btn->text());
+        if (btn->isChecked() != checked) {
+            btn->setChecked(checked);
+            repolish(btn);
+        }
+    }
+}
+
 // Sets what of `text` shows in `label`, as it stands laid out on the page.
 void show_text(QLabel* label, const QString& text, const QSize& box)
 {
@@ -138,7 +152,12 @@ void PDFReportWidget::init_ui()
 
     const QString header_style =
         QStringLiteral("font-family: 'Malgun Gothic'; font-size: 18px; font-weight: bold; color: #555;");
-    auto* header = new QHBoxLayout;
+    // The header's texts change width from note to note; in a box of its own
+    // they are laid out again without the rest of the page.
+    header_ = new QWidget;
+    auto* header = new QHBoxLayout(header_);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(layout->spacing());
     header->addStretch();
     date_label_ = new QLabel(QStringLiteral("2026년 01월 01일"));
     date_label_->setStyleSheet(header_style);
@@ -152,7 +171,7 @@ void PDFReportWidget::init_ui()
         header->addWidget(label);
     }
     header->addStretch();
-    layout->addLayout(header);
+    layout->addWidget(header_);
 
     layout->addSpacing(10);
 
@@ -219,6 +238,11 @@ QList<QPushButton*> PDFReportWidget::make_btns(const QStringList& texts, QGridLa
 
 void PDFReportWidget::update_content(const NoteData& note_data, const QString& user_name)
 {
+    update_content(note_data, user_name, DecodedPhoto::from_stored(note_data.photo_data));
+}
+
+void PDFReportWidget::update_content(const NoteData& note_data, const QString& user_name, const DecodedPhoto& photo)
+{
     const QDate date = QDate::fromString(note_data.date, QStringLiteral("yyyy-MM-dd"));
     if (!date.isValid())
         throw ReportError(QStringLiteral("날짜를 읽을 수 없는 기록이 있습니다 ('%1').").arg(note_data.date));
@@ -230,18 +254,39 @@ void PDFReportWidget::update_content(const NoteData& note_data, const QString& u
                             .arg(WEEKDAYS.at(date.dayOfWeek() - 1)));
     // The boxes keep their size whatever they hold; they and the fonts are
     // final once the page is polished and laid out.
-    ensurePolished();
-    layout()->activate();
+    fix_layout();
     const QString observer = note_data.observer.isEmpty() ? QStringLiteral("미지정") : note_data.observer;
     show_text(obs_label_, QStringLiteral("관찰자: %1").arg(observer), size());
     show_text(user_label_, QStringLiteral("사용자: %1").arg(user_name), size());
+    header_->layout()->activate();
 
     show_text(t_emo_, note_data.emotion, t_emo_->size());
     show_text(t_grow_, note_data.growth, t_grow_->size());
     show_text(t_learn_, note_data.learning, t_learn_->size());
 
-    t_photo_->show_photo(note_data.photo_data);
+    t_photo_->show_photo(photo);
 
-    check_words(low_buttons_, note_data.mood_low);
-    check_words(high_buttons_, note_data.mood_high);
+    show_words(low_buttons_, note_data.mood_low);
+    show_words(high_buttons_, note_data.mood_high);
+}
+
+void PDFReportWidget::fix_layout()
+{
+    if (layout_fixed_)
+        return;
+    ensurePolished();
+    layout()->activate();
+    // A widget never shown lays out its boxes' insides only when painted;
+    // here they are laid out at once, parents first, to know their sizes.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->layout())
+            child->layout()->activate();
+    }
+    // Every box that changes with the note keeps the size it was laid out
+    // with, so that a change stays within it: a new text or photo never lays
+    // out the whole page again, which would measure every text on it.
+    for (QWidget* box : {header_, static_cast<QWidget*>(t_emo_), static_cast<QWidget*>(t_grow_),
+                         static_cast<QWidget*>(t_learn_), static_cast<QWidget*>(t_photo_)})
+        box->setFixedSize(box->size());
+    layout_fixed_ = true;
 }

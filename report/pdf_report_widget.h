@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class ReportPhoto;
+struct DecodedPhoto;
 
 // A note the report page cannot show, such as one whose date does not read.
 // The message is meant for the user.
@@ -41,6 +42,9 @@ public:
     // note. Throws ReportError, leaving the page as it was, when the note's
     // date does not read.
     void update_content(const NoteData& note_data, const QString& user_name);
+    // The same with the note's photo already decoded, as an export decodes
+    // the next note's while this one is painted.
+    void update_content(const NoteData& note_data, const QString& user_name, const DecodedPhoto& photo);
 
     // What the page shows where, read-only, for checks of a filled page.
     const QList<QPushButton*>& low_buttons() const { return low_buttons_; }
@@ -55,8 +59,12 @@ public:
     ReportPhoto* t_photo() const { return t_photo_; }
 
 private:
+    void fix_layout();
+
     QList<QPushButton*> low_buttons_;
     QList<QPushButton*> high_buttons_;
+    QWidget* header_ = nullptr;
+    bool layout_fixed_ = false;
     QLabel* date_label_ = nullptr;
     QLabel* obs_label_ = nullptr;
     QLabel* user_label_ = nullptr;

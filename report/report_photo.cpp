@@ -32,26 +32,46 @@ bool print_lossless(const QImage& photo, const QByteArray& stored)
 
 } // namespace
 
+DecodedPhoto DecodedPhoto::from_stored(const std::optional<QByteArray>& stored)
+{
+    DecodedPhoto photo;
+    if (!stored || stored->isEmpty())
+        return photo;
+    if (!photo.image.loadFromData(*stored)) {
+        photo.image = QImage();
+        photo.state = State::Unreadable;
+        return photo;
+    }
+    photo.state = State::Shown;
+    photo.fitted = photo.image.scaled(PHOTO_BOX, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    photo.bytes = *stored;
+    return photo;
+}
+
 ReportPhoto::ReportPhoto() = default;
 
 void ReportPhoto::show_photo(const std::optional<QByteArray>& stored)
 {
-    image_ = QImage();
-    bytes_.clear();
-    if (stored && !stored->isEmpty()) {
-        QImage image;
-        if (image.loadFromData(*stored)) {
-            image_ = image;
-            bytes_ = *stored;
-            setPixmap(QPixmap::fromImage(image.scaled(PHOTO_BOX, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        } else {
-            setPixmap(QPixmap());
-            setText(UNREADABLE_PHOTO_TEXT);
-        }
-    } else {
+    show_photo(DecodedPhoto::from_stored(stored));
+}
+
+void ReportPhoto::show_photo(const DecodedPhoto& photo)
+{
+    image_ = photo.image;
+    bytes_ = photo.bytes;
+    switch (photo.state) {
+    case DecodedPhoto::State::Shown:
+        setPixmap(QPixmap::fromImage(photo.fitted));
+        break;
+    case DecodedPhoto::State::Unreadable:
+        setPixmap(QPixmap());
+        setText(UNREADABLE_PHOTO_TEXT);
+        break;
+    case DecodedPhoto::State::None:
         // Picture first, then text: setting a picture clears the text.
         setPixmap(QPixmap());
         setText(NO_PHOTO_TEXT);
+        break;
     }
 }
 
