@@ -11,8 +11,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <future>
+#include <memory>
 #include <new>
 #include <optional>
 
@@ -106,6 +108,18 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
         NoteData note;
         std::future<DecodedPhoto> photo;
     };
+    // One thread, kept for the whole export: the memory it allocates stays
+    // in one place, and is used again photo after photo.
+    QThreadPool decoder;
+    decoder.setMaxThreadCount(1);
+    decoder.setExpiryTimeout(-1);
+    const auto decode = [&decoder](const std::optional<QByteArray>& stored) {
+        auto task = std::make_shared<std::packaged_task<DecodedPhoto()>>(
+            [stored] { return DecodedPhoto::from_stored(stored); });
+        std::future<DecodedPhoto> photo = task->get_future();
+        decoder.start([task] { (*task)(); });
+        return photo;
+    };
     std::optional<Pending> pending;
     const auto paint_pending = [&] {
         page.update_content(pending->note, user_name_, pending->photo.get());
@@ -124,7 +138,7 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
     try {
         db_.for_each_filtered_note(user_id_, period_, [&](const NoteRow& row) {
             Pending next{NoteData::from_row(row), {}};
-            next.photo = std::async(std::launch::async, DecodedPhoto::from_stored, next.note.photo_data);
+            next.photo = decode(next.note.photo_data);
             if (pending && !paint_pending())
                 return false;
             pending = std::move(next);
