@@ -323,7 +323,7 @@ QList<CaseLine> export_year_case(BenchContext& ctx)
 {
     // A day in the quick run, whose diary is small.
     return export_period_case(ctx, QStringLiteral("export-year"),
-                              ctx.quick() ? QStringLiteral("date") : QStringLiteral("year"), ctx.reps(2, 1));
+                              ctx.quick() ? QStringLiteral("date") : QStringLiteral("year"), ctx.reps(3, 1));
 }
 
 long peak_rss_kib()
