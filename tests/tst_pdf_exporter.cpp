@@ -126,39 +126,6 @@ QList<QSize> embedded_image_sizes(const QByteArray& pdf)
     return sizes;
 }
 
-// Photo-like: smooth colour with sensor grain, which no lossless encoding
-// compresses well.
-QImage grainy_photo(int width, int height)
-{
-    QImage image = gradient_photo(width, height);
-    quint32 state = 12345;
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int grain = int(state >> 27) - 16;
-            line[x] = qRgb(qBound(0, qRed(line[x]) + grain, 255), qBound(0, qGreen(line[x]) + grain, 255),
-                           qBound(0, qBlue(line[x]) - grain, 255));
-        }
-    }
-    return image;
-}
-
-// A child's drawing or a screenshot: flat colours and sharp edges.
-QImage drawing(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setPen(QPen(Qt::black, 4));
-    painter.setBrush(QColor(255, 200, 0));
-    painter.drawEllipse(QRect(width / 10, height / 10, width / 3, width / 3));
-    painter.setBrush(QColor(60, 160, 60));
-    painter.drawRect(QRect(width / 2, height / 2, width / 3, height / 3));
-    painter.drawLine(0, height - 10, width, height - 10);
-    return image;
-}
-
 } // namespace
 
 class TestPdfExporter : public QObject

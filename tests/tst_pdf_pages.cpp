@@ -52,37 +52,6 @@ QString long_text(const QString& line, int lines)
     return all.join(QLatin1Char('\n'));
 }
 
-// Photo-like grain, which the page prints as JPEG.
-QImage grainy(int width, int height)
-{
-    QImage image = gradient_photo(width, height);
-    quint32 state = 777;
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            state = state * 1664525u + 1013904223u;
-            const int grain = int(state >> 28) - 8;
-            line[x] = qRgb(qBound(0, qRed(line[x]) + grain, 255), qBound(0, qGreen(line[x]) + grain, 255),
-                           qBound(0, qBlue(line[x]) - grain, 255));
-        }
-    }
-    return image;
-}
-
-// A drawing, which the page prints without loss.
-QImage drawing(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setPen(QPen(Qt::black, 4));
-    painter.setBrush(QColor(255, 120, 0));
-    painter.drawEllipse(QRect(width / 10, height / 10, width / 3, width / 3));
-    painter.setBrush(QColor(60, 160, 60));
-    painter.drawRect(QRect(width / 2, height / 2, width / 3, height / 3));
-    return image;
-}
-
 // Page after page the mood buttons change state, some stay checked, and the
 // photo comes and goes, so that a page painted with its predecessor's state
 // shows.
@@ -93,13 +62,13 @@ QList<Note> fixture_notes()
         {QStringLiteral("2026-03-02"), QStringLiteral("엄마"), QStringLiteral("놀이터에서 놀았다 😊"),
          QStringLiteral("일찍 자기 🌙"), QStringLiteral("덧셈과 뺄셈"),
          {QStringLiteral("슬픈"), QStringLiteral("피곤한")}, {QStringLiteral("기쁜")},
-         encoded(drawing(640, 480), "PNG")},
+         encoded(drawing(640, 480, QColor(255, 120, 0), false), "PNG")},
         {QStringLiteral("2026-03-03"), QStringLiteral("아빠"), long_text(emoji_line, 40),
          long_text(QStringLiteral("매일 줄넘기 백 번 하기, 동생에게 양보하기"), 30),
          QStringLiteral("긴 줄 하나가 상자 폭을 넘어가면 줄이 바뀌어야 합니다: ")
              + QString(300, QChar(0xAC00)),
          {QStringLiteral("슬픈")}, {QStringLiteral("기쁜"), QStringLiteral("즐거운"), QStringLiteral("호기심이생기는")},
-         encoded(grainy(160, 120), "PNG")},
+         encoded(grainy_photo(160, 120, 4, 777), "PNG")},
         {QStringLiteral("2026-03-04"), QString(), QString(), QString(), QString(), {}, {}, std::nullopt},
         {QStringLiteral("2026-03-05"), QStringLiteral("할머니"), QStringLiteral("<b>꺾쇠</b> & 😢"),
          QStringLiteral("🌱🌱🌱"), QStringLiteral("💡"),

@@ -50,6 +50,41 @@ inline QImage gradient_photo(int width, int height)
     return image;
 }
 
+// Photo-like: smooth colour with sensor grain of 2^grain_bits levels, which
+// no lossless encoding compresses well.
+inline QImage grainy_photo(int width, int height, int grain_bits = 5, quint32 seed = 12345)
+{
+    QImage image = gradient_photo(width, height);
+    quint32 state = seed;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int grain = int(state >> (32 - grain_bits)) - (1 << (grain_bits - 1));
+            line[x] = qRgb(qBound(0, qRed(line[x]) + grain, 255), qBound(0, qGreen(line[x]) + grain, 255),
+                           qBound(0, qBlue(line[x]) - grain, 255));
+        }
+    }
+    return image;
+}
+
+// A child's drawing or a screenshot: flat colours and sharp edges; a ball of
+// `ball` colour, a green box and, when asked, a line of ground.
+inline QImage drawing(int width, int height, const QColor& ball = QColor(255, 200, 0), bool ground = true)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::black, 4));
+    painter.setBrush(ball);
+    painter.drawEllipse(QRect(width / 10, height / 10, width / 3, width / 3));
+    painter.setBrush(QColor(60, 160, 60));
+    painter.drawRect(QRect(width / 2, height / 2, width / 3, height / 3));
+    if (ground)
+        painter.drawLine(0, height - 10, width, height - 10);
+    return image;
+}
+
 // The JPEG with an APP1 segment carrying only the EXIF Orientation tag right
 // after its start-of-image marker, as a phone camera writes it. In code
 // rather than in tests/data because the pictures it marks are made at sizes
