@@ -42,8 +42,14 @@ public:
     // or through a hash table, which stays quick for any number of them.
     std::pair<Counts, Counts> mood_counts(std::int64_t user_id, const std::string& from,
                                           const std::string& to, bool hashed = false);
+    // The same count with its statement compiled now and dropped after, as
+    // the first count on a freshly opened file is made.
+    std::pair<Counts, Counts> mood_counts_first(std::int64_t user_id, const std::string& from,
+                                                const std::string& to);
 
 private:
+    std::pair<Counts, Counts> count_moods(sqlite3_stmt* stmt, std::int64_t user_id, const std::string& from,
+                                          const std::string& to, bool hashed);
     sqlite3_stmt* prepare(const char* sql);
     void step_done(sqlite3_stmt* stmt);
     [[noreturn]] void fail(const char* what);

@@ -258,7 +258,9 @@ StatisticsPeriod statistics_period(const QString& mode, int year)
 }
 
 // Each count on a freshly opened diary whose pages were just dropped from
-// the cache, so that neither SQLite nor the system holds any of them.
+// the cache, so that neither SQLite nor the system holds any of them. It is
+// the first count on that connection, so both sides compile its statement
+// then: the store prepares a statement at its first use.
 CaseLine statistics_cold_line(BenchContext& ctx, Diary& diary, const QString& name, const StatisticsPeriod& p,
                               Goal goal)
 {
@@ -277,7 +279,7 @@ CaseLine statistics_cold_line(BenchContext& ctx, Diary& diary, const QString& na
         evict_from_cache(diary.path);
         QElapsedTimer timer;
         timer.start();
-        bare.mood_counts(diary.user, p.from, p.to);
+        bare.mood_counts_first(diary.user, p.from, p.to);
         base.push_back(double(timer.nsecsElapsed()) / 1e6);
     };
     for (int r = 0; r < ctx.reps(12, 2); ++r) {
@@ -291,7 +293,7 @@ CaseLine statistics_cold_line(BenchContext& ctx, Diary& diary, const QString& na
     }
     CaseLine line = time_line(name, {median(ours), median(base)}, goal);
     line.detail = QStringLiteral("counted after the file's pages were dropped from the cache, %1 times each; the "
-                                 "floor is the same query through the bare C API")
+                                 "floor is the same query through the bare C API, compiled as it first counts")
                       .arg(ours.size());
     return line;
 }

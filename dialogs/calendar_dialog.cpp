@@ -17,7 +17,12 @@
 
 namespace {
 
-const QString DATE_KEY_FORMAT = QStringLiteral("yyyy-MM-dd");
+// The note dates' form, "yyyy-MM-dd", without parsing a pattern for each of
+// the cells painted.
+QString date_key(QDate date)
+{
+    return date.toString(Qt::ISODate);
+}
 
 } // namespace
 
@@ -61,7 +66,7 @@ QString MarkedCalendar::spoken_day(QDate date) const
     if (!date.isValid())
         return {};
     const QString day = locale().toString(date, QStringLiteral("yyyy년 M월 d일 dddd"));
-    if (!owner_->marked_dates.contains(date.toString(DATE_KEY_FORMAT)))
+    if (!owner_->marked_dates.contains(date_key(date)))
         return day;
     return day + QStringLiteral(", 기록 있음");
 }
@@ -158,7 +163,7 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
 void CalendarDialog::paint_cell_highlight(QPainter* painter, const QRect& rect, QDate date) const
 {
     calendar->paint_plain_cell(painter, rect, date);
-    if (!marked_dates.contains(date.toString(DATE_KEY_FORMAT)))
+    if (!marked_dates.contains(date_key(date)))
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
