@@ -187,6 +187,17 @@ std::vector<std::string> BareDiary::dates(std::int64_t user_id)
     return out;
 }
 
+void BareDiary::dates_each(std::int64_t user_id, DateSink each, void* context)
+{
+    sqlite3_bind_int64(dates_, 1, user_id);
+    int rc;
+    while ((rc = sqlite3_step(dates_)) == SQLITE_ROW)
+        each(context, reinterpret_cast<const char*>(sqlite3_column_text(dates_, 0)), sqlite3_column_bytes(dates_, 0));
+    sqlite3_reset(dates_);
+    if (rc != SQLITE_DONE)
+        fail("dates");
+}
+
 std::pair<BareDiary::Counts, BareDiary::Counts> BareDiary::mood_counts(std::int64_t user_id,
                                                                        const std::string& from,
                                                                        const std::string& to, bool hashed)

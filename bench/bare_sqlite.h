@@ -34,6 +34,10 @@ public:
     void save(std::int64_t user_id, const BareNote& note);
     bool load(std::int64_t user_id, const std::string& date, BareNote& out);
     std::vector<std::string> dates(std::int64_t user_id);
+    // The same rows handed one by one to `each` (the UTF-8 bytes and their
+    // length), for a floor that keeps them in the caller's own string type.
+    using DateSink = void (*)(void* context, const char* text, int bytes);
+    void dates_each(std::int64_t user_id, DateSink each, void* context);
 
     using Counts = std::vector<std::pair<std::string, int>>;
     // Counts of the two mood columns over [from, to), or over every note when
