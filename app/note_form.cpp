@@ -244,13 +244,7 @@ NoteData NoteForm::note() const
 
 void NoteForm::clear()
 {
-    emotion_text_->clear();
-    growth_text_->clear();
-    learning_text_->clear();
-    photo_bytes_.reset();
-    show_photo_placeholder();
-    check_words(low_buttons_ + high_buttons_, {});
-    mark_unchanged();
+    show_note(NoteData());
 }
 
 bool NoteForm::is_changed() const
@@ -268,17 +262,21 @@ void NoteForm::mark_unchanged()
 
 void NoteForm::show_note(const NoteData& note)
 {
-    clear();
+    // Each control goes straight to what the note holds, without passing
+    // through an empty form: a word checked on both days, or the same
+    // picture box, is then left alone rather than changed twice and redrawn.
     set_editor_text(emotion_text_, note.emotion);
     set_editor_text(growth_text_, note.growth);
     set_editor_text(learning_text_, note.learning);
 
-    if (note.photo_data && !note.photo_data->isEmpty()) {
+    photo_bytes_.reset();
+    if (note.photo_data && !note.photo_data->isEmpty())
         photo_bytes_ = note.photo_data;
-        QImage image;
-        if (image.loadFromData(*note.photo_data))
-            show_thumbnail(image);
-    }
+    QImage image;
+    if (photo_bytes_ && image.loadFromData(*photo_bytes_))
+        show_thumbnail(image);
+    else
+        show_photo_placeholder();
 
     check_words(low_buttons_, note.mood_low);
     check_words(high_buttons_, note.mood_high);
