@@ -287,8 +287,8 @@ void NoteForm::mark_unchanged()
 void NoteForm::show_note(const NoteData& note)
 {
     // Each control goes straight to what the note holds, without passing
-    // through an empty form: a word checked on both days, or the same
-    // picture box, is then left alone rather than changed twice and redrawn.
+    // through an empty form: nothing is changed twice and redrawn, and a
+    // word checked on both days is left alone.
     set_editor_text(emotion_text_, note.emotion);
     set_editor_text(growth_text_, note.growth);
     set_editor_text(learning_text_, note.learning);
