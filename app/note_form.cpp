@@ -13,9 +13,11 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLayout>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextEdit>
@@ -25,10 +27,32 @@ namespace {
 const QString PHOTO_PLACEHOLDER = QStringLiteral("사진을 드래그하거나\n클릭하세요");
 const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 
+// The form's boxes draw their frame and title and nothing inside them (see
+// the window's style sheet), so a control inside that is redrawn alone, as
+// an editor's text or the photo is when a day is picked, needs nothing from
+// its box. Drawing the box anyway for that area would lay out its emoji
+// title again, which decodes the emoji's colour picture each time.
+class FramedBox : public QGroupBox
+{
+public:
+    using QGroupBox::QGroupBox;
+
+    // Where the box's controls lie, within its frame and margins.
+    QRect inside() const { return layout() ? layout()->contentsRect() : QRect(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (inside().contains(event->region().boundingRect()))
+            return;
+        QGroupBox::paintEvent(event);
+    }
+};
+
 QGroupBox* make_text_group(const QString& title, const QString& style, QTextEdit*& editor,
                            const QString& placeholder, const QString& name)
 {
-    auto* group = new QGroupBox(title);
+    auto* group = new FramedBox(title);
     group->setObjectName(name + QStringLiteral("_group"));
     group->setStyleSheet(style);
     editor = new QTextEdit;
@@ -135,7 +159,7 @@ void NoteForm::add_body(QBoxLayout* page)
 
 QGroupBox* NoteForm::make_photo_group()
 {
-    auto* group = new QGroupBox(QStringLiteral("📷 오늘의 추억"));
+    auto* group = new FramedBox(QStringLiteral("📷 오늘의 추억"));
     group->setObjectName(QStringLiteral("photo_group"));
     group->setStyleSheet(QStringLiteral("QGroupBox { color: #7F8C8D; border-color: #BDC3C7; }"));
     auto* layout = new QVBoxLayout(group);
@@ -244,13 +268,7 @@ NoteData NoteForm::note() const
 
 void NoteForm::clear()
 {
-    emotion_text_->clear();
-    growth_text_->clear();
-    learning_text_->clear();
-    photo_bytes_.reset();
-    show_photo_placeholder();
-    check_words(low_buttons_ + high_buttons_, {});
-    mark_unchanged();
+    show_note(NoteData());
 }
 
 bool NoteForm::is_changed() const
@@ -268,17 +286,21 @@ void NoteForm::mark_unchanged()
 
 void NoteForm::show_note(const NoteData& note)
 {
-    clear();
+    // Each control goes straight to what the note holds, without passing
+    // through an empty form: nothing is changed twice and redrawn, and a
+    // word checked on both days is left alone.
     set_editor_text(emotion_text_, note.emotion);
     set_editor_text(growth_text_, note.growth);
     set_editor_text(learning_text_, note.learning);
 
-    if (note.photo_data && !note.photo_data->isEmpty()) {
+    photo_bytes_.reset();
+    if (note.photo_data && !note.photo_data->isEmpty())
         photo_bytes_ = note.photo_data;
-        QImage image;
-        if (image.loadFromData(*note.photo_data))
-            show_thumbnail(image);
-    }
+    QImage image;
+    if (photo_bytes_ && image.loadFromData(*photo_bytes_))
+        show_thumbnail(image);
+    else
+        show_photo_placeholder();
 
     check_words(low_buttons_, note.mood_low);
     check_words(high_buttons_, note.mood_high);

@@ -21,6 +21,10 @@ const char* const UPSERT =
     "mood_high = excluded.mood_high, "
     "photo_data = excluded.photo_data";
 
+const char* const MOODS_ALL = "SELECT mood_low, mood_high FROM notes WHERE user_id = ? ORDER BY date";
+const char* const MOODS_RANGE = "SELECT mood_low, mood_high FROM notes WHERE user_id = ? "
+                                "AND date >= ? AND date < ? ORDER BY date";
+
 void bind_text(sqlite3_stmt* stmt, int index, const std::string& text)
 {
     sqlite3_bind_text(stmt, index, text.c_str(), int(text.size()), SQLITE_STATIC);
@@ -88,9 +92,8 @@ BareDiary::BareDiary(const std::string& path, bool folder_sync)
     upsert_ = prepare(UPSERT);
     select_ = prepare("SELECT * FROM notes WHERE user_id = ? AND date = ?");
     dates_ = prepare("SELECT date FROM notes WHERE user_id = ?");
-    moods_all_ = prepare("SELECT mood_low, mood_high FROM notes WHERE user_id = ? ORDER BY date");
-    moods_range_ = prepare("SELECT mood_low, mood_high FROM notes WHERE user_id = ? "
-                           "AND date >= ? AND date < ? ORDER BY date");
+    moods_all_ = prepare(MOODS_ALL);
+    moods_range_ = prepare(MOODS_RANGE);
 }
 
 BareDiary::~BareDiary()
@@ -184,11 +187,43 @@ std::vector<std::string> BareDiary::dates(std::int64_t user_id)
     return out;
 }
 
+void BareDiary::dates_each(std::int64_t user_id, DateSink each, void* context)
+{
+    sqlite3_bind_int64(dates_, 1, user_id);
+    int rc;
+    while ((rc = sqlite3_step(dates_)) == SQLITE_ROW)
+        each(context, reinterpret_cast<const char*>(sqlite3_column_text(dates_, 0)), sqlite3_column_bytes(dates_, 0));
+    sqlite3_reset(dates_);
+    if (rc != SQLITE_DONE)
+        fail("dates");
+}
+
 std::pair<BareDiary::Counts, BareDiary::Counts> BareDiary::mood_counts(std::int64_t user_id,
                                                                        const std::string& from,
                                                                        const std::string& to, bool hashed)
 {
-    sqlite3_stmt* stmt = from.empty() ? moods_all_ : moods_range_;
+    return count_moods(from.empty() ? moods_all_ : moods_range_, user_id, from, to, hashed);
+}
+
+std::pair<BareDiary::Counts, BareDiary::Counts> BareDiary::mood_counts_first(std::int64_t user_id,
+                                                                             const std::string& from,
+                                                                             const std::string& to)
+{
+    sqlite3_stmt* stmt = prepare(from.empty() ? MOODS_ALL : MOODS_RANGE);
+    try {
+        auto counts = count_moods(stmt, user_id, from, to, false);
+        sqlite3_finalize(stmt);
+        return counts;
+    } catch (...) {
+        sqlite3_finalize(stmt);
+        throw;
+    }
+}
+
+std::pair<BareDiary::Counts, BareDiary::Counts> BareDiary::count_moods(sqlite3_stmt* stmt, std::int64_t user_id,
+                                                                       const std::string& from,
+                                                                       const std::string& to, bool hashed)
+{
     sqlite3_bind_int64(stmt, 1, user_id);
     if (!from.empty()) {
         bind_text(stmt, 2, from);

@@ -34,6 +34,10 @@ public:
     void save(std::int64_t user_id, const BareNote& note);
     bool load(std::int64_t user_id, const std::string& date, BareNote& out);
     std::vector<std::string> dates(std::int64_t user_id);
+    // The same rows handed one by one to `each` (the UTF-8 bytes and their
+    // length), for a floor that keeps them in the caller's own string type.
+    using DateSink = void (*)(void* context, const char* text, int bytes);
+    void dates_each(std::int64_t user_id, DateSink each, void* context);
 
     using Counts = std::vector<std::pair<std::string, int>>;
     // Counts of the two mood columns over [from, to), or over every note when
@@ -42,8 +46,14 @@ public:
     // or through a hash table, which stays quick for any number of them.
     std::pair<Counts, Counts> mood_counts(std::int64_t user_id, const std::string& from,
                                           const std::string& to, bool hashed = false);
+    // The same count with its statement compiled now and dropped after, as
+    // the first count on a freshly opened file is made.
+    std::pair<Counts, Counts> mood_counts_first(std::int64_t user_id, const std::string& from,
+                                                const std::string& to);
 
 private:
+    std::pair<Counts, Counts> count_moods(sqlite3_stmt* stmt, std::int64_t user_id, const std::string& from,
+                                          const std::string& to, bool hashed);
     sqlite3_stmt* prepare(const char* sql);
     void step_done(sqlite3_stmt* stmt);
     [[noreturn]] void fail(const char* what);

@@ -193,24 +193,42 @@ QList<CaseLine> load_case(BenchContext& ctx)
     return {line};
 }
 
+// The floor hands back what the program must: a list of date texts in the
+// toolkit's strings, each its own heap block. The same query into std::strings,
+// which keep a ten-byte date inside themselves, is shown alongside.
+QStringList bare_date_texts(BareDiary& bare, qint64 user)
+{
+    QStringList out;
+    bare.dates_each(
+        user,
+        [](void* context, const char* text, int bytes) {
+            static_cast<QStringList*>(context)->append(QString::fromUtf8(text, bytes));
+        },
+        &out);
+    return out;
+}
+
 QList<CaseLine> calendar_case(BenchContext& ctx)
 {
     Diary diary(ctx);
     const QStringList ours = diary.db.get_dates_with_notes(diary.user);
-    const std::vector<std::string> bare = diary.bare.dates(diary.user);
-    if (size_t(ours.size()) != bare.size() || ours.isEmpty())
-        throw BenchFailure(QStringLiteral("get_dates_with_notes gave %1 dates, the bare query %2")
-                               .arg(ours.size())
-                               .arg(bare.size()));
-    const Comparison c = compare_alternating(
-        ctx.reps(20, 2), ctx.reps(5, 1),
-        [&](int) {
-            if (diary.db.get_dates_with_notes(diary.user).size() != ours.size())
-                throw BenchFailure(QStringLiteral("get_dates_with_notes changed its answer"));
-        },
-        [&](int) { diary.bare.dates(diary.user); });
+    if (ours.isEmpty() || bare_date_texts(diary.bare, diary.user) != ours)
+        throw BenchFailure(QStringLiteral("get_dates_with_notes and the bare query disagree (%1 dates)")
+                               .arg(ours.size()));
+    auto run_ours = [&](int) {
+        if (diary.db.get_dates_with_notes(diary.user).size() != ours.size())
+            throw BenchFailure(QStringLiteral("get_dates_with_notes changed its answer"));
+    };
+    const Comparison c = compare_alternating(ctx.reps(20, 2), ctx.reps(5, 1), run_ours,
+                                             [&](int) { bare_date_texts(diary.bare, diary.user); });
+    const Comparison plain = compare_alternating(ctx.reps(20, 2), ctx.reps(5, 1), run_ours,
+                                                 [&](int) { diary.bare.dates(diary.user); });
     CaseLine line = time_line(QStringLiteral("calendar"), c, Goal::most(1.20));
-    line.detail = QStringLiteral("%1 dates").arg(ours.size());
+    line.detail = QStringLiteral("%1 dates; against the bare query into std::strings: %2 ms vs %3 ms, %4")
+                      .arg(ours.size())
+                      .arg(plain.ours_ms, 0, 'f', 3)
+                      .arg(plain.base_ms, 0, 'f', 3)
+                      .arg(plain.ratio(), 0, 'f', 2);
     return {line};
 }
 
@@ -258,7 +276,9 @@ StatisticsPeriod statistics_period(const QString& mode, int year)
 }
 
 // Each count on a freshly opened diary whose pages were just dropped from
-// the cache, so that neither SQLite nor the system holds any of them.
+// the cache, so that neither SQLite nor the system holds any of them. It is
+// the first count on that connection, so both sides compile its statement
+// then: the store prepares a statement at its first use.
 CaseLine statistics_cold_line(BenchContext& ctx, Diary& diary, const QString& name, const StatisticsPeriod& p,
                               Goal goal)
 {
@@ -277,7 +297,7 @@ CaseLine statistics_cold_line(BenchContext& ctx, Diary& diary, const QString& na
         evict_from_cache(diary.path);
         QElapsedTimer timer;
         timer.start();
-        bare.mood_counts(diary.user, p.from, p.to);
+        bare.mood_counts_first(diary.user, p.from, p.to);
         base.push_back(double(timer.nsecsElapsed()) / 1e6);
     };
     for (int r = 0; r < ctx.reps(12, 2); ++r) {
@@ -291,7 +311,7 @@ CaseLine statistics_cold_line(BenchContext& ctx, Diary& diary, const QString& na
     }
     CaseLine line = time_line(name, {median(ours), median(base)}, goal);
     line.detail = QStringLiteral("counted after the file's pages were dropped from the cache, %1 times each; the "
-                                 "floor is the same query through the bare C API")
+                                 "floor is the same query through the bare C API, compiled as it first counts")
                       .arg(ours.size());
     return line;
 }

@@ -217,14 +217,21 @@ QList<CaseLine> calendar_dialog_case(BenchContext& ctx)
         },
         [&](int) {
             const std::vector<std::string> dates = bare.dates(user);
-            PlainMarkedCalendar calendar(std::unordered_set<std::string>(dates.begin(), dates.end()));
-            calendar.setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
-            calendar.setFixedSize(400, 350);
-            show_painted(calendar);
+            // The window's one line of text over the calendar is part of what
+            // a person waits for, as the statistics' floor shows its texts.
+            QDialog dialog;
+            dialog.setFixedSize(400, 350);
+            auto* layout = new QVBoxLayout(&dialog);
+            layout->addWidget(new QLabel(QStringLiteral("📝 기록이 있는 날은 동그라미로 표시돼요!")));
+            auto* calendar = new PlainMarkedCalendar(std::unordered_set<std::string>(dates.begin(), dates.end()));
+            calendar->setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
+            layout->addWidget(calendar);
+            show_painted(dialog);
         });
     CaseLine line = time_line(QStringLiteral("calendar-dialog"), c, Goal::most(1.2));
     line.detail = QStringLiteral("the dates read, the window built, shown and painted; the floor reads them through "
-                                 "the bare C API into a plain calendar that rings the same days");
+                                 "the bare C API into a plain calendar that rings the same days, under the same "
+                                 "line of text in a plain dialog");
     return {line};
 }
 

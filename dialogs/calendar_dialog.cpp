@@ -1,6 +1,7 @@
 #include "dialogs/calendar_dialog.h"
 
 #include "dialogs/calendar_day_names.h"
+#include "dialogs/measured_sizes.h"
 #include "store/database_manager.h"
 #include "uikit/screen_fit.h"
 #include "uikit/resource_text.h"
@@ -16,7 +17,12 @@
 
 namespace {
 
-const QString DATE_KEY_FORMAT = QStringLiteral("yyyy-MM-dd");
+// The note dates' form, "yyyy-MM-dd", without parsing a pattern for each of
+// the cells painted.
+QString date_key(QDate date)
+{
+    return date.toString(Qt::ISODate);
+}
 
 } // namespace
 
@@ -60,9 +66,35 @@ QString MarkedCalendar::spoken_day(QDate date) const
     if (!date.isValid())
         return {};
     const QString day = locale().toString(date, QStringLiteral("yyyy년 M월 d일 dddd"));
-    if (!owner_->marked_dates.contains(date.toString(DATE_KEY_FORMAT)))
+    if (!owner_->marked_dates.contains(date_key(date)))
         return day;
     return day + QStringLiteral(", 기록 있음");
+}
+
+QSize MarkedCalendar::sizeHint() const
+{
+    return minimumSizeHint();
+}
+
+QSize MarkedCalendar::minimumSizeHint() const
+{
+    // The calendar measures every month's and weekday's name and every day
+    // number in its font each time it is asked, the same answer each time the
+    // window opens.
+    ensurePolished();
+    const QString key = QStringLiteral("calendar\x1f%1\x1f%2\x1f%3,%4,%5,%6,%7\x1f")
+                            .arg(font().key(), locale().name())
+                            .arg(int(firstDayOfWeek()))
+                            .arg(int(horizontalHeaderFormat()))
+                            .arg(int(verticalHeaderFormat()))
+                            .arg(int(isGridVisible()))
+                            .arg(logicalDpiY())
+                        + style_sheets_reaching(*this);
+    return measured_once(key, [this] {
+               const QSize minimum = QCalendarWidget::minimumSizeHint();
+               return SizeHints{minimum, minimum};
+           })
+        .minimum;
 }
 
 void MarkedCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const
@@ -81,12 +113,15 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
     install_calendar_day_names();
 
     QVBoxLayout* layout = scrolling_content(*this);
-    auto* hint = new QLabel(QStringLiteral("📝 기록이 있는 날은 동그라미로 표시돼요!"));
+    auto* hint = new MeasuredLabel(QStringLiteral("📝 기록이 있는 날은 동그라미로 표시돼요!"), layout->parentWidget());
     hint->setAlignment(Qt::AlignCenter);
     hint->setObjectName(QStringLiteral("calendar_hint"));
     layout->addWidget(hint);
 
-    calendar = new MarkedCalendar(this);
+    // Made inside the window it belongs to, so that its many parts take the
+    // window's style sheet as they are made; moved in afterwards, every part
+    // would be restyled and its arrow icons decoded again.
+    calendar = new MarkedCalendar(this, layout->parentWidget());
     // Month and weekday names in Korean, like every other text of the
     // program, whatever language the computer itself is set to.
     calendar->setLocale(QLocale(QLocale::Korean, QLocale::SouthKorea));
@@ -128,7 +163,7 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
 void CalendarDialog::paint_cell_highlight(QPainter* painter, const QRect& rect, QDate date) const
 {
     calendar->paint_plain_cell(painter, rect, date);
-    if (!marked_dates.contains(date.toString(DATE_KEY_FORMAT)))
+    if (!marked_dates.contains(date_key(date)))
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);

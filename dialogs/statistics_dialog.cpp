@@ -1,5 +1,6 @@
 #include "dialogs/statistics_dialog.h"
 
+#include "dialogs/measured_sizes.h"
 #include "dialogs/word_days_dialog.h"
 #include "uikit/prompts.h"
 #include "uikit/resource_text.h"
@@ -110,7 +111,7 @@ StatisticsDialog::StatisticsDialog(const QString& title_str, MoodCounts low_stat
     setStyleSheet(resource_text(QStringLiteral("statistics.qss")));
 
     QVBoxLayout* layout = scrolling_content(*this);
-    auto* title = new QLabel(title_str);
+    auto* title = new MeasuredLabel(title_str);
     title->setAlignment(Qt::AlignCenter);
     title->setObjectName(QStringLiteral("statistics_title"));
     layout->addWidget(title);
@@ -169,12 +170,14 @@ QGroupBox* StatisticsDialog::create_stat_box(const QString& title_text, MoodCoun
         const QString style_name = i <= 3 ? QStringLiteral("top_rank") : QStringLiteral("other_rank");
         auto* row = new WordRow(word, this);
         auto* row_layout = new QHBoxLayout(row);
-        auto* mark = new QLabel(rank_mark(i));
+        // Medals are colour emoji, decoded anew each time a label measures
+        // them; the marks, words and counts repeat from window to window.
+        auto* mark = new MeasuredLabel(rank_mark(i));
         mark->setFixedWidth(30);
-        auto* word_label = new QLabel(word);
+        auto* word_label = new MeasuredLabel(word);
         // Words come from the file as stored; markup in one is shown, not run.
         word_label->setTextFormat(Qt::PlainText);
-        auto* count_label = new QLabel(QStringLiteral("%1회").arg(count));
+        auto* count_label = new MeasuredLabel(QStringLiteral("%1회").arg(count));
         count_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         for (QLabel* label : {mark, word_label, count_label}) {
             label->setObjectName(style_name);

@@ -61,6 +61,10 @@ private slots:
     void mood_button_clicked_twice_is_unchecked_again_data();
     void mood_button_clicked_twice_is_unchecked_again();
     void mood_buttons_keep_their_frame_background();
+    void mood_buttons_look_as_checked_after_each_day_data();
+    void boxes_draw_nothing_inside_data();
+    void boxes_draw_nothing_inside();
+    void mood_buttons_look_as_checked_after_each_day();
     void store_failures_in_slots_are_reported();
     void start_up_on_an_unusable_file_data();
     void start_up_on_an_unusable_file();
@@ -524,6 +528,85 @@ void TestMainWindow::mood_button_clicked_twice_is_unchecked_again()
     QVERIFY(!btn->isChecked());
     QVERIFY(!btn->font().bold());
     QCOMPARE(btn->palette().color(QPalette::ButtonText).name(), QStringLiteral("#555555"));
+}
+
+void TestMainWindow::mood_buttons_look_as_checked_after_each_day_data()
+{
+    QTest::addColumn<QStringList>("first_day");
+    QTest::addColumn<QStringList>("second_day");
+    const QString gloomy = QStringLiteral("슬픈");
+    const QString tired = QStringLiteral("피곤한");
+    QTest::newRow("checked, then not") << QStringList{gloomy} << QStringList{};
+    QTest::newRow("not, then checked") << QStringList{} << QStringList{gloomy};
+    QTest::newRow("checked on both days") << QStringList{gloomy, tired} << QStringList{gloomy};
+    QTest::newRow("one word for another") << QStringList{gloomy} << QStringList{tired};
+}
+
+// Days are shown one after another in the same buttons; whichever of them
+// changes state, and whichever stays, each must look as it is checked.
+void TestMainWindow::mood_buttons_look_as_checked_after_each_day()
+{
+    QFETCH(QStringList, first_day);
+    QFETCH(QStringList, second_day);
+    const QDate first = QDate::currentDate().addDays(-1);
+    {
+        DatabaseManager db(diary_path());
+        db.add_user(QStringLiteral("민지"));
+        QVERIFY(db.save_note(1, first.toString(Qt::ISODate), QString(), QString(), QString(), QString(),
+                             first_day, {}, std::nullopt));
+        QVERIFY(db.save_note(1, today_text(), QString(), QString(), QString(), QString(), second_day, {},
+                             std::nullopt));
+    }
+    auto window = open_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (const auto& [day, words] : {std::pair{first, first_day}, std::pair{QDate::currentDate(), second_day}}) {
+        QVERIFY(window->navigate_to(window->current_user(), day));
+        QCOMPARE(checked_texts(window->low_buttons), words);
+        for (QPushButton* btn : window->low_buttons) {
+            QVERIFY2(btn->font().bold() == btn->isChecked(), qPrintable(btn->text()));
+            QCOMPARE(btn->palette().color(QPalette::ButtonText).name(),
+                     btn->isChecked() ? QStringLiteral("#d84315") : QStringLiteral("#555555"));
+        }
+    }
+}
+
+void TestMainWindow::boxes_draw_nothing_inside_data()
+{
+    QTest::addColumn<QString>("box");
+    for (const char* name : {"emotion_group", "growth_group", "learning_group", "photo_group"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// A control inside one of the form's boxes is redrawn without its box
+// (editor texts and the photo, on every day picked); that is only right
+// while the box itself leaves its inside untouched, as the looks have it.
+void TestMainWindow::boxes_draw_nothing_inside()
+{
+    QFETCH(QString, box);
+    auto window = open_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto* group = window->findChild<QGroupBox*>(box);
+    QVERIFY(group);
+
+    QImage drawn(group->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    group->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+    QVERIFY(group->layout());
+    const QRect inside = group->layout()->contentsRect();
+    QVERIFY(!inside.isEmpty());
+    int outside_drawn = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const bool touched = qAlpha(drawn.pixel(x, y)) != 0;
+            if (inside.contains(x, y))
+                QVERIFY2(!touched, qPrintable(QStringLiteral("drawn at %1,%2").arg(x).arg(y)));
+            else if (touched)
+                ++outside_drawn;
+        }
+    }
+    QVERIFY(outside_drawn > 0); // its frame and title
 }
 
 void TestMainWindow::mood_buttons_keep_their_frame_background()

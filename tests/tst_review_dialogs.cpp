@@ -3,6 +3,7 @@
 #include "store/database_manager.h"
 #include "support/diary_window.h"
 #include "dialogs/help_dialog.h"
+#include "dialogs/measured_sizes.h"
 #include "dialogs/period_selection_dialog.h"
 #include "dialogs/statistics_dialog.h"
 #include "support/diaries.h"
@@ -132,6 +133,70 @@ private slots:
         path = dir.filePath(QString("diary-%1.db").arg(++files));
     }
     void cleanup() { Prompts::install(nullptr); }
+
+    // ------------------------------------------------------ measured sizes
+
+    // A label measured once per text and look gives what a plain label of the
+    // same text and look measures. Each row measures the text unstyled first,
+    // so that a look left out of what is kept would give the unstyled size.
+    void measuredLabelsMatchPlainOnes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sheet");
+        const QString hint = QStringLiteral("📝 기록이 있는 날은 동그라미로 표시돼요!");
+        QTest::newRow("bold") << hint << "color: #FF9AA2; font-weight: bold; margin-bottom: 10px;";
+        QTest::newRow("larger") << hint << "font-size: 20px;";
+        QTest::newRow("padded") << hint << "padding: 10px;";
+        QTest::newRow("medal") << QStringLiteral("🥇") << "font-size: 14px;";
+        QTest::newRow("markup shown as text") << QStringLiteral("<b>기쁜</b>") << "font-size: 13px;";
+    }
+
+    void measuredLabelsMatchPlainOnes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, sheet);
+        QWidget window;
+        auto* unstyled = new MeasuredLabel(text, &window);
+        unstyled->setTextFormat(Qt::PlainText);
+        QLabel unstyled_plain(text);
+        unstyled_plain.setTextFormat(Qt::PlainText);
+        QCOMPARE(unstyled->sizeHint(), unstyled_plain.sizeHint());
+
+        auto* measured = new MeasuredLabel(text, &window);
+        measured->setTextFormat(Qt::PlainText);
+        measured->setStyleSheet(sheet);
+        QLabel plain(text);
+        plain.setTextFormat(Qt::PlainText);
+        plain.setStyleSheet(sheet);
+        QVERIFY(plain.sizeHint() != unstyled_plain.sizeHint());
+        QCOMPARE(measured->sizeHint(), plain.sizeHint());
+        QCOMPARE(measured->minimumSizeHint(), plain.minimumSizeHint());
+
+        // A new text is measured anew.
+        measured->setText(text + text);
+        plain.setText(text + text);
+        QCOMPARE(measured->sizeHint(), plain.sizeHint());
+    }
+
+    // The calendar's kept size follows its font, as the toolkit's own does.
+    void calendarMeasuredPerFont()
+    {
+        DatabaseManager db(path);
+        db.add_user("아이");
+        for (const int pixels : {13, 22}) {
+            CalendarDialog dialog(db, 1);
+            QFont font = dialog.calendar->font();
+            font.setPixelSize(pixels);
+            dialog.calendar->setFont(font);
+            QCalendarWidget plain(dialog.calendar->parentWidget());
+            plain.setLocale(dialog.calendar->locale());
+            plain.setGridVisible(true);
+            plain.setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+            plain.setFont(font);
+            QCOMPARE(dialog.calendar->minimumSizeHint(), plain.minimumSizeHint());
+            QCOMPARE(dialog.calendar->sizeHint(), plain.sizeHint());
+        }
+    }
 
     // ------------------------------------------------------------ calendar
 

@@ -37,8 +37,13 @@ QStringList checked_words(const QList<QPushButton*>& buttons)
 
 void check_words(const QList<QPushButton*>& buttons, const QStringList& words)
 {
+    // A button whose state stays needs no new polish, and polishing it
+    // anyway repaints it: the form's forty buttons on every day picked.
     for (QPushButton* btn : buttons) {
-        btn->setChecked(words.contains(btn->text()));
+        const bool checked = words.contains(btn->text());
+        if (btn->isChecked() == checked)
+            continue;
+        btn->setChecked(checked);
         repolish(btn);
     }
 }
