@@ -66,20 +66,6 @@ QString visible_part(const QString& text, const QSize& box, const QFont& font)
     return cut == text.size() ? text : text.left(cut);
 }
 
-// Checks exactly the buttons whose word is in `words`. Only a button whose
-// state changed is polished again: polishing all forty would resolve their
-// style sheets on every page.
-void show_words(const QList<QPushButton*>& buttons, const QStringList& words)
-{
-    for (QPushButton* btn : buttons) {
-        const bool checked = words.contains(btn->text());
-        if (btn->isChecked() != checked) {
-            btn->setChecked(checked);
-            repolish(btn);
-        }
-    }
-}
-
 // Sets what of `text` shows in `label`, as it stands laid out on the page.
 void show_text(QLabel* label, const QString& text, const QSize& box)
 {
@@ -266,8 +252,8 @@ void PDFReportWidget::update_content(const NoteData& note_data, const QString& u
 
     t_photo_->show_photo(photo);
 
-    show_words(low_buttons_, note_data.mood_low);
-    show_words(high_buttons_, note_data.mood_high);
+    check_words(low_buttons_, note_data.mood_low);
+    check_words(high_buttons_, note_data.mood_high);
 }
 
 void PDFReportWidget::fix_layout()
