@@ -1,8 +1,8 @@
 #include "dialogs/about_dialog.h"
 
+#include "dialogs/paper_dialog.h"
 #include "uikit/app_info.h"
 #include "uikit/resource_text.h"
-#include "uikit/screen_fit.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -35,11 +35,8 @@ QString AboutDialog::rights_text(const QDate& today)
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("프로그램 정보 (About)"));
-    fit_to_screen(*this, {QSize(400, 600), std::nullopt, true});
-    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
-
-    QVBoxLayout* layout = scrolling_content(*this);
+    QVBoxLayout* layout = paper_dialog_body(*this, QStringLiteral("프로그램 정보 (About)"),
+                                        {QSize(400, 600), std::nullopt, true});
     auto add_label = [&](const QString& text, const QString& style) {
         auto* label = new QLabel(text);
         label->setTextFormat(Qt::PlainText);

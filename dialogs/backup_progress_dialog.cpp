@@ -1,6 +1,6 @@
 #include "dialogs/backup_progress_dialog.h"
-#include "uikit/screen_fit.h"
 
+#include "dialogs/paper_dialog.h"
 #include "dialogs/backup_worker.h"
 #include "uikit/prompts.h"
 #include "uikit/spoken_text.h"
@@ -15,11 +15,7 @@ BackupProgressDialog::BackupProgressDialog(BackupWorker& worker, const QString& 
     : QDialog(parent)
     , worker_(worker)
 {
-    setWindowTitle(title);
-    fit_to_screen(*this, {QSize(380, 190), std::nullopt, true});
-    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
-
-    QVBoxLayout* layout = scrolling_content(*this);
+    QVBoxLayout* layout = paper_dialog_body(*this, title, {QSize(380, 190), std::nullopt, true});
     text_ = new QLabel(text);
     text_->setAlignment(Qt::AlignCenter);
     text_->setWordWrap(true);

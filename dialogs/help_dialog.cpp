@@ -1,8 +1,8 @@
 #include "dialogs/help_dialog.h"
 
+#include "dialogs/paper_dialog.h"
 #include "store/database_manager.h"
 #include "uikit/resource_text.h"
-#include "uikit/screen_fit.h"
 
 #include <QPushButton>
 #include <QTextEdit>
@@ -18,11 +18,8 @@ QString HelpDialog::guide_text()
 HelpDialog::HelpDialog(QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("도란일기 사용 설명서"));
-    fit_to_screen(*this, {QSize(600, 700), std::nullopt, false});
-    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
-
-    QVBoxLayout* layout = scrolling_content(*this);
+    QVBoxLayout* layout = paper_dialog_body(*this, QStringLiteral("도란일기 사용 설명서"),
+                                        {QSize(600, 700), std::nullopt, false});
     text_view = new QTextEdit;
     text_view->setReadOnly(true);
     text_view->setPlainText(guide_text());

@@ -1,7 +1,7 @@
 #include "dialogs/period_selection_dialog.h"
 
+#include "dialogs/paper_dialog.h"
 #include "uikit/spoken_text.h"
-#include "uikit/screen_fit.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -14,11 +14,7 @@ PeriodSelectionDialog::PeriodSelectionDialog(const QDate& current_date, QWidget*
                                              const QString& title)
     : QDialog(parent)
 {
-    setWindowTitle(title);
-    fit_to_screen(*this, {QSize(350, 280), std::nullopt, true});
-    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
-
-    QVBoxLayout* layout = scrolling_content(*this);
+    QVBoxLayout* layout = paper_dialog_body(*this, title, {QSize(350, 280), std::nullopt, true});
     auto* heading = new QLabel(QStringLiteral("📅 원하시는 기간을 선택해주세요"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(

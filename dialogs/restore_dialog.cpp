@@ -1,6 +1,6 @@
 #include "dialogs/restore_dialog.h"
-#include "uikit/screen_fit.h"
 
+#include "dialogs/paper_dialog.h"
 #include "uikit/prompts.h"
 #include "uikit/spoken_text.h"
 
@@ -41,11 +41,7 @@ RestoreDialog::RestoreDialog(const QList<BackupEntry>& copies, QWidget* parent)
     : QDialog(parent)
     , copies_(copies)
 {
-    setWindowTitle(QStringLiteral("백업에서 복원"));
-    fit_to_screen(*this, {QSize(560, 440), std::nullopt, true});
-    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
-
-    QVBoxLayout* layout = scrolling_content(*this);
+    QVBoxLayout* layout = paper_dialog_body(*this, QStringLiteral("백업에서 복원"), {QSize(560, 440), std::nullopt, true});
     auto* heading = new QLabel(QStringLiteral("🗂️ 되돌아갈 백업을 골라주세요"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: #5D5C61; margin-bottom: 4px;"));

@@ -1,6 +1,6 @@
 #include "dialogs/search_dialog.h"
-#include "uikit/screen_fit.h"
 
+#include "dialogs/paper_dialog.h"
 #include "dialogs/search_results.h"
 #include "store/store_error.h"
 #include "uikit/spoken_text.h"
@@ -28,11 +28,7 @@ SearchDialog::SearchDialog(NoteSearch& search, std::optional<qint64> selected_us
     : QDialog(parent)
     , selected_user_(selected_user)
 {
-    setWindowTitle(QStringLiteral("기록 찾기"));
-    fit_to_screen(*this, {QSize(560, 620), std::nullopt, true});
-    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
-
-    QVBoxLayout* layout = scrolling_content(*this);
+    QVBoxLayout* layout = paper_dialog_body(*this, QStringLiteral("기록 찾기"), {QSize(560, 620), std::nullopt, true});
     auto* heading = new QLabel(QStringLiteral("🔎 기록 찾기"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setStyleSheet(

@@ -1,6 +1,6 @@
 #include "dialogs/word_days_dialog.h"
-#include "uikit/screen_fit.h"
 
+#include "dialogs/paper_dialog.h"
 #include "dialogs/search_results.h"
 #include "uikit/spoken_text.h"
 
@@ -13,11 +13,8 @@ WordDaysDialog::WordDaysDialog(const QString& word, const QStringList& dates, QW
     : QDialog(parent)
     , dates_(dates)
 {
-    setWindowTitle(QStringLiteral("감정 단어를 고른 날"));
-    fit_to_screen(*this, {QSize(320, 420), std::nullopt, true});
-    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
-
-    QVBoxLayout* layout = scrolling_content(*this);
+    QVBoxLayout* layout = paper_dialog_body(*this, QStringLiteral("감정 단어를 고른 날"),
+                                        {QSize(320, 420), std::nullopt, true});
     auto* heading = new QLabel(QStringLiteral("📅 %1 · %2일").arg(word).arg(dates.size()));
     heading->setTextFormat(Qt::PlainText);
     heading->setAlignment(Qt::AlignCenter);
