@@ -4,6 +4,7 @@
 #include "app/last_folders.h"
 #include "app/photo_drop_label.h"
 #include "photo/photo_processing.h"
+#include "photo/stored_photo.h"
 #include "store/moods.h"
 #include "uikit/mood_grid.h"
 #include "uikit/prompts.h"
@@ -296,8 +297,8 @@ void NoteForm::show_note(const NoteData& note)
     photo_bytes_.reset();
     if (note.photo_data && !note.photo_data->isEmpty())
         photo_bytes_ = note.photo_data;
-    QImage image;
-    if (photo_bytes_ && image.loadFromData(*photo_bytes_))
+    const QImage image = photo_bytes_ ? decode_stored_photo(*photo_bytes_) : QImage();
+    if (!image.isNull())
         show_thumbnail(image);
     else
         show_photo_placeholder();

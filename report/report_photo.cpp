@@ -1,6 +1,7 @@
 #include "report/report_photo.h"
 
 #include "report/colour_text_device.h"
+#include "photo/stored_photo.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -37,8 +38,8 @@ DecodedPhoto DecodedPhoto::from_stored(const std::optional<QByteArray>& stored)
     DecodedPhoto photo;
     if (!stored || stored->isEmpty())
         return photo;
-    if (!photo.image.loadFromData(*stored)) {
-        photo.image = QImage();
+    photo.image = decode_stored_photo(*stored);
+    if (photo.image.isNull()) {
         photo.state = State::Unreadable;
         return photo;
     }

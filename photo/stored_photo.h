@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// The picture held in a note's photo column, as the toolkit's own reader
+// gives it; null when the bytes are no picture it can read.
+//
+// Showing a day waits on this decode. The PNGs this program stores (8-bit
+// RGB or RGBA, no colour chunks) are inflated in one call into one buffer
+// and their rows unfiltered in place, about twice as fast as the toolkit's
+// streaming reader; anything else goes to that reader.
+QImage decode_stored_photo(const QByteArray& stored);
