@@ -6,6 +6,7 @@
 #include <memory>
 
 class DoranDiaryApp;
+class QApplication;
 
 // The process's exit status when the diary cannot be opened at start.
 inline constexpr int START_UP_FAILED = 1;
@@ -15,3 +16,20 @@ inline constexpr int START_UP_FAILED = 1;
 // null; the caller then ends with START_UP_FAILED.
 std::unique_ptr<DoranDiaryApp> open_main_window(const QString& db_path,
                                                 std::FILE* diagnostics = stderr);
+
+// Sets the application up as the program starts: the look it was designed
+// with, the toolkit's own texts in Korean, the Korean font and the icon.
+// Before the first widget, so that every standard button and menu is Korean
+// from the start.
+void prepare_application(QApplication& app);
+
+// The main window as a person first meets it, not yet shown: its diary
+// claimed for this process, at the place it last had.
+struct StartedWindow
+{
+    std::unique_ptr<DoranDiaryApp> window;
+    // Another window has the diary open and was brought forward instead; the
+    // program then ends as if it had done its work, leaving the file alone.
+    bool open_elsewhere = false;
+};
+StartedWindow start_main_window(const QString& db_path);

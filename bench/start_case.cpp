@@ -6,13 +6,10 @@
 #include "bench_support.h"
 #include "app/doran_diary_app.h"
 #include "app/start_up.h"
-#include "uikit/app_icon.h"
-#include "uikit/korean_font.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFont>
 #include <QLabel>
 #include <QProcess>
 #include <QTimer>
@@ -56,13 +53,12 @@ private:
     bool seen_ = false;
 };
 
-// What app/main.cpp does, up to the first painted window.
+// What the program does from its first line up to the first painted window.
 std::unique_ptr<QWidget> program_window(QApplication& app, const QString& diary)
 {
-    install_korean_font_substitution();
-    app.setFont(QFont(QStringLiteral("Malgun Gothic"), 10));
-    app.setWindowIcon(doran_app_icon());
-    return open_main_window(diary);
+    prepare_application(app);
+    StartedWindow started = start_main_window(diary);
+    return std::move(started.window);
 }
 
 // The least a Qt Widgets program shows: a window of the same size with a line of text.
