@@ -10,10 +10,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLabel>
 #include <QProcess>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cstdio>
 #include <cstring>
@@ -61,16 +59,6 @@ std::unique_ptr<QWidget> program_window(QApplication& app, const QString& diary)
     return std::move(started.window);
 }
 
-// The least a Qt Widgets program shows: a window of the same size with a line of text.
-std::unique_ptr<QWidget> minimal_window()
-{
-    auto window = std::make_unique<QWidget>();
-    auto* layout = new QVBoxLayout(window.get());
-    layout->addWidget(new QLabel(QStringLiteral("도란일기")));
-    window->resize(950, 950);
-    return window;
-}
-
 double start_ms(const QString& kind, const QString& diary)
 {
     QProcess child;
@@ -79,7 +67,10 @@ double start_ms(const QString& kind, const QString& diary)
     child.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer timer;
     timer.start();
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(START_CHILD), kind, diary});
+    if (kind == QLatin1String("floor"))
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/doran-minimal-window"), {});
+    else
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(START_CHILD), kind, diary});
     QByteArray out;
     while (!out.contains(PAINTED) && child.waitForReadyRead(60'000))
         out += child.readAllStandardOutput();
@@ -111,7 +102,7 @@ QList<CaseLine> start_case(BenchContext& ctx)
     }
     CaseLine line = time_line(QStringLiteral("start"), {median(ours), median(base)}, Goal::most(1.5));
     line.detail = QStringLiteral("process start to the first painted idle window, %1 starts each; the floor is "
-                                 "a minimal Qt Widgets window of the same size")
+                                 "a minimal Qt Widgets window of the same size, in a program of its own")
                       .arg(ours.size());
     return {line};
 }
@@ -163,9 +154,7 @@ bool is_start_child(int argc, char* argv[])
 int start_child_main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const bool ours = std::strcmp(argv[2], "ours") == 0;
-    const std::unique_ptr<QWidget> window =
-        ours ? program_window(app, QString::fromLocal8Bit(argv[3])) : minimal_window();
+    const std::unique_ptr<QWidget> window = program_window(app, QString::fromLocal8Bit(argv[3]));
     if (!window)
         return 1;
     FirstPaint watch(window.get());
