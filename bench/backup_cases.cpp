@@ -43,6 +43,9 @@ QList<CaseLine> backup_case(BenchContext& ctx)
     std::vector<double> ours;
     std::vector<double> base;
     for (int r = 0; r < ctx.reps(2, 1) + 1; ++r) {
+        // Both sides write to a name that is free, as the daily copy does:
+        // freeing the last round's six gigabytes is not part of either.
+        QFile::remove(ours_target);
         QElapsedTimer timer;
         timer.start();
         const BackupOutcome outcome = backup.make_copy_to(ours_target);

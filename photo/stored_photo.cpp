@@ -27,8 +27,9 @@ bool is_chunk(const uchar* type, const char* name)
     return std::memcmp(type, name, 4) == 0;
 }
 
-// Ancillary chunks that change neither the pixels nor their colours. Any
-// other one (transparency key, gamma, profile, ...) is the toolkit's to read.
+// Ancillary chunks that change neither the pixels nor their colours: texts,
+// a date and a print density only label the picture. Any other one
+// (transparency key, gamma, profile, ...) is the toolkit's to read.
 bool is_harmless(const uchar* type)
 {
     for (const char* name : {"tEXt", "zTXt", "iTXt", "tIME", "pHYs"}) {

@@ -8,6 +8,6 @@
 //
 // Showing a day waits on this decode. The PNGs this program stores (8-bit
 // RGB or RGBA, no colour chunks) are inflated in one call into one buffer
-// and their rows unfiltered in place, about twice as fast as the toolkit's
-// streaming reader; anything else goes to that reader.
+// and their rows unfiltered in place, in about two thirds of the toolkit's
+// time; anything else goes to the toolkit's own reader.
 QImage decode_stored_photo(const QByteArray& stored);
