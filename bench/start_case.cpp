@@ -4,52 +4,20 @@
 // "start-diary-size": the main window built on that diary against an empty
 // one, since nothing done at start-up may grow with the diary.
 #include "bench_support.h"
+#include "first_paint.h"
 #include "app/doran_diary_app.h"
 #include "app/start_up.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QProcess>
-#include <QTimer>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 const char* const START_CHILD = "--start-child";
-const QByteArray PAINTED = QByteArrayLiteral("painted");
-
-// Says so on standard output once the window has painted and the events
-// that painting left behind are handled: the window is then idle.
-class FirstPaint : public QObject
-{
-public:
-    explicit FirstPaint(QWidget* window)
-        : window_(window)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->window() == window_) {
-            seen_ = true;
-            QTimer::singleShot(0, [] {
-                std::fprintf(stdout, "%s\n", PAINTED.constData());
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
-            });
-        }
-        return false;
-    }
-
-private:
-    QWidget* window_;
-    bool seen_ = false;
-};
+const QByteArray PAINTED = QByteArray(FIRST_PAINT_LINE);
 
 // What the program does from its first line up to the first painted window.
 std::unique_ptr<QWidget> program_window(QApplication& app, const QString& diary)
