@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Writes the seed corpus of the fuzz targets: small diary files of every
-# layout the store meets, and a few stored rows. Pages of 512 bytes keep the
-# files small, so the fuzzer mutates what matters. Needs the sqlite3 shell.
+# layout the store meets, a few stored rows, and small stored photos. Pages of 512 bytes keep the
+# files small, so the fuzzer mutates what matters. Needs the sqlite3 shell
+# and python3.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 db="$here/corpus/open_diary"
 rows="$here/corpus/note_row"
-mkdir -p "$db" "$rows"
+photos="$here/corpus/stored_photo"
+mkdir -p "$db" "$rows" "$photos"
 
 schema="CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);
 CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);
@@ -39,3 +41,47 @@ text() { printf '\x03'; printf "\\x$(printf '%02x' "$(printf '%s' "$1" | wc -c)"
 { printf '\x00\x00'; text 2025-01-01; } > "$rows/short-row"
 { printf '\x02\x01\x02\x03\x04\x05\x06\x07\x08\x05\x03\x00\xd8\x00\x41\x00\x2c'; } > "$rows/odd-types"
 : > "$rows/empty"
+
+# Stored photos: PNGs written row filter by row filter, of the kinds the
+# quick reader takes and of some it hands to the toolkit.
+python3 - "$photos" <<'PY'
+import os, struct, sys, zlib
+out = sys.argv[1]
+def chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body) & 0xffffffff)
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    return a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+def png(width, height, channels, colour, filters, interlace=0, split=None, extra=b''):
+    raw, previous = b'', bytes(width * channels)
+    for y in range(height):
+        row = bytes((x * 31 + y * 17 + c * 7) % 256 for x in range(width) for c in range(channels))
+        kind = filters[y % len(filters)]
+        filtered = bytearray([kind])
+        for i in range(len(row)):
+            a = row[i - channels] if i >= channels else 0
+            b = previous[i]
+            c = previous[i - channels] if i >= channels else 0
+            filtered.append((row[i] - [0, a, b, (a + b) // 2, paeth(a, b, c)][kind]) & 255)
+        raw += bytes(filtered)
+        previous = row
+    data = zlib.compress(raw, 6)
+    pieces = [data] if not split else [data[i:i + split] for i in range(0, len(data), split)]
+    header = struct.pack('>IIBBBBB', width, height, 8, colour, 0, 0, interlace)
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', header) + extra
+            + b''.join(chunk(b'IDAT', p) for p in pieces) + chunk(b'IEND', b''))
+seeds = {
+    'rgb-every-filter': png(7, 6, 3, 2, [0, 1, 2, 3, 4]),
+    'rgba-every-filter': png(5, 5, 4, 6, [4, 3, 2, 1, 0]),
+    'rgb-many-chunks': png(6, 4, 3, 2, [1, 4], split=9,
+                           extra=chunk(b'tEXt', b'Comment\x00note') + chunk(b'pHYs', bytes.fromhex('00000b1300000b1301'))),
+    'rgb-gamma': png(4, 4, 3, 2, [2], extra=chunk(b'gAMA', bytes.fromhex('0000b18f'))),
+    'grey': png(6, 3, 1, 0, [1]),
+    'interlace-flag': png(4, 4, 3, 2, [0], interlace=1),
+    'not-a-picture': '도란일기'.encode(),
+}
+for name, data in seeds.items():
+    with open(os.path.join(out, name), 'wb') as f:
+        f.write(data)
+PY

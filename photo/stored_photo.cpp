@@ -175,7 +175,10 @@ struct DecompressorFree
 };
 
 // None whenever the bytes are anything but a whole, sound PNG of the kind
-// this program writes: the toolkit's reader then gives its own answer.
+// this program writes: the toolkit's reader then gives its own answer. A
+// null picture for a PNG with a chunk longer than the bytes left, which the
+// toolkit cannot read either but would take seconds to give up on: it skips
+// the chunk a kilobyte at a time, as far as its length says.
 std::optional<QImage> quick_png(const QByteArray& stored)
 {
     const auto* data = reinterpret_cast<const uchar*>(stored.constData());
@@ -186,29 +189,35 @@ std::optional<QImage> quick_png(const QByteArray& stored)
     std::optional<Header> header;
     // The compressed data, read in place when it is one chunk.
     std::vector<std::pair<const uchar*, size_t>> pieces;
+    // Set at the first thing this reader leaves to the toolkit's; the chunks
+    // are still walked to the end, for a length that runs past it.
+    bool hand_on = false;
     bool ended = false;
     for (qsizetype at = sizeof SIGNATURE; !ended;) {
         if (size - at < 12)
             return std::nullopt;
         const quint32 length = big_endian(data + at);
         if (length > 0x7FFFFFFF || qint64(length) > size - at - 12)
-            return std::nullopt;
+            return QImage();
         const uchar* type = data + at + 4;
         const uchar* body = type + 4;
-        if (libdeflate_crc32(0, type, size_t(length) + 4) != big_endian(body + length))
-            return std::nullopt;
-        if (!header) {
-            if (!is_chunk(type, "IHDR") || !(header = read_header(body, length)))
-                return std::nullopt;
-        } else if (is_chunk(type, "IDAT")) {
-            pieces.emplace_back(body, length);
-        } else if (is_chunk(type, "IEND")) {
-            ended = true;
-        } else if (!is_harmless(type)) {
-            return std::nullopt;
-        }
         at += 12 + qsizetype(length);
+        ended = is_chunk(type, "IEND");
+        if (hand_on)
+            continue;
+        if (libdeflate_crc32(0, type, size_t(length) + 4) != big_endian(body + length))
+            hand_on = true;
+        else if (ended)
+            continue;
+        else if (!header)
+            hand_on = !is_chunk(type, "IHDR") || !(header = read_header(body, length));
+        else if (is_chunk(type, "IDAT"))
+            pieces.emplace_back(body, length);
+        else
+            hand_on = !is_harmless(type);
     }
+    if (hand_on)
+        return std::nullopt;
     if (!header || pieces.empty())
         return std::nullopt;
 

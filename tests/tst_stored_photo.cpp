@@ -186,6 +186,20 @@ void TestStoredPhoto::same_picture_as_the_toolkit_data()
     long_rows.damage_rows = [](QByteArray& raw) { raw += QByteArray(200, '\0'); };
     QTest::newRow("more rows than the header says") << written_png(rgb, long_rows) << true;
     QTest::newRow("cut short") << written_png(rgb, {}).left(200) << false;
+    Layout overlong;
+    // A text chunk claiming far more bytes than follow it.
+    QByteArray text_chunk = chunk("tEXt", QByteArray("Comment\0note", 12));
+    qToBigEndian<quint32>(100000, text_chunk.data());
+    overlong.extra_chunks = text_chunk;
+    QTest::newRow("chunk longer than the file") << written_png(rgb, overlong) << false;
+    Layout damaged_then_overlong;
+    QByteArray density = chunk("pHYs", QByteArray(9, '\1'));
+    density[density.size() - 1] = char(density[density.size() - 1] ^ 1);
+    damaged_then_overlong.extra_chunks = density + text_chunk;
+    QTest::newRow("damaged chunk, then one longer than the file") << written_png(rgb, damaged_then_overlong) << false;
+    QByteArray bad_end = written_png(rgb, {});
+    bad_end[bad_end.size() - 1] = char(bad_end[bad_end.size() - 1] ^ 1);
+    QTest::newRow("end chunk's checksum wrong") << bad_end << false;
     QTest::newRow("no end chunk") << written_png(rgb, {}).chopped(12) << false;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("not a picture") << QByteArray("도란일기 사진이 아니에요") << false;
