@@ -14,9 +14,9 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPixmap>

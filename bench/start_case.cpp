@@ -38,7 +38,7 @@ double start_ms(const QString& kind, const QString& diary)
     if (kind == QLatin1String("floor"))
         child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/doran-minimal-window"), {});
     else
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(START_CHILD), kind, diary});
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(START_CHILD), diary});
     QByteArray out;
     while (!out.contains(PAINTED) && child.waitForReadyRead(60'000))
         out += child.readAllStandardOutput();
@@ -116,13 +116,13 @@ QList<CaseLine> start_size_case(BenchContext& ctx)
 
 bool is_start_child(int argc, char* argv[])
 {
-    return argc == 4 && std::strcmp(argv[1], START_CHILD) == 0;
+    return argc == 3 && std::strcmp(argv[1], START_CHILD) == 0;
 }
 
 int start_child_main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    const std::unique_ptr<QWidget> window = program_window(app, QString::fromLocal8Bit(argv[3]));
+    const std::unique_ptr<QWidget> window = program_window(app, QString::fromLocal8Bit(argv[2]));
     if (!window)
         return 1;
     FirstPaint watch(window.get());
