@@ -1,6 +1,7 @@
 // Finding notes on the decade-long diary: each query against the same
-// statement through the bare C API on the same index, and against a plain
-// LIKE scan of the texts; the time to build the index and its size.
+// statements and the same lists through the bare C API on the same index,
+// and against a plain LIKE scan of the texts; the time to build the index
+// and its size.
 #include "bench_support.h"
 #include "store/database_manager.h"
 #include "store/note_search.h"
@@ -9,7 +10,9 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,24 +45,28 @@ std::string utf8(const QString& text)
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-BareQuery indexed_query(const QStringList& words)
+// The pieces a query needs from the index, as the store asks for them: one
+// FTS5 match of the words of three letters and more, and for each shorter
+// word the range of pieces that begin with it.
+struct BareIndexed
 {
-    BareQuery q{"SELECT n.rowid, n.user_id, n.date FROM notes AS n WHERE 1", {}};
+    std::string match;
+    std::vector<std::pair<std::string, std::string>> piece_ranges;
+};
+
+BareIndexed indexed_query(const QStringList& words)
+{
+    BareIndexed q;
     QStringList phrases;
     for (const QString& word : words) {
         if (word.toUcs4().size() >= 3) {
             phrases << QLatin1Char('"') + word + QLatin1Char('"');
             continue;
         }
-        q.sql += " AND +n.rowid IN (SELECT doc FROM temp.note_search_terms WHERE term >= ? AND term <= ?)";
-        q.params.push_back(utf8(word.toLower()));
-        q.params.push_back(utf8(word.toLower() + QString::fromUcs4(U"\U0010FFFF\U0010FFFF")));
+        q.piece_ranges.emplace_back(utf8(word.toLower()),
+                                    utf8(word.toLower() + QString::fromUcs4(U"\U0010FFFF\U0010FFFF")));
     }
-    if (!phrases.isEmpty()) {
-        q.sql += " AND +n.rowid IN (SELECT rowid FROM note_search WHERE note_search MATCH ?)";
-        q.params.push_back(utf8(phrases.join(QLatin1Char(' '))));
-    }
-    q.sql += " ORDER BY n.date DESC, n.user_id";
+    q.match = utf8(phrases.join(QLatin1Char(' ')));
     return q;
 }
 
@@ -91,11 +98,54 @@ public:
     BareSearch(const BareSearch&) = delete;
     BareSearch& operator=(const BareSearch&) = delete;
 
+    // The notes of the index's lists, intersected and put in the order of a
+    // kept list of every note's user and date, newest first, read again
+    // whenever the file has changed, as the store does.
+    std::vector<BareHit> run(const BareIndexed& q)
+    {
+        std::optional<std::vector<std::int64_t>> found;
+        const auto narrow = [&found](std::vector<std::int64_t> ids) {
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            if (!found) {
+                found = std::move(ids);
+                return;
+            }
+            std::vector<std::int64_t> both;
+            std::set_intersection(found->begin(), found->end(), ids.begin(), ids.end(), std::back_inserter(both));
+            found = std::move(both);
+        };
+        if (!q.match.empty())
+            narrow(ids_of("SELECT rowid FROM note_search WHERE note_search MATCH ?", {q.match}));
+        for (const auto& [from, to] : q.piece_ranges) {
+            if (found && found->empty())
+                break;
+            narrow(ids_of("SELECT doc FROM temp.note_search_terms WHERE term >= ? AND term <= ?", {from, to}));
+        }
+        std::vector<BareHit> hits;
+        if (found->empty())
+            return hits;
+        const std::vector<BareHit>& notes = notes_newest_first();
+        std::vector<bool> chosen(notes.size());
+        auto next = by_id_.begin();
+        for (const std::int64_t id : *found) {
+            next = std::lower_bound(next, by_id_.end(), std::pair<std::int64_t, size_t>(id, 0));
+            if (next == by_id_.end())
+                break;
+            if (next->first == id)
+                chosen[next->second] = true;
+        }
+        hits.reserve(found->size());
+        for (size_t i = 0; i < notes.size(); ++i) {
+            if (chosen[i])
+                hits.push_back(notes[i]);
+        }
+        return hits;
+    }
+
     std::vector<BareHit> run(const BareQuery& q)
     {
-        sqlite3_stmt*& stmt = prepared_[q.sql];
-        if (!stmt && sqlite3_prepare_v2(db_, q.sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            fail();
+        sqlite3_stmt* stmt = prepared(q.sql);
         for (size_t i = 0; i < q.params.size(); ++i)
             sqlite3_bind_text(stmt, int(i + 1), q.params[i].c_str(), int(q.params[i].size()), SQLITE_STATIC);
         std::vector<BareHit> hits;
@@ -125,6 +175,55 @@ public:
     }
 
 private:
+    const std::vector<BareHit>& notes_newest_first()
+    {
+        sqlite3_stmt* version = prepared("PRAGMA data_version");
+        sqlite3_step(version);
+        const std::int64_t seen = sqlite3_column_int64(version, 0);
+        sqlite3_reset(version);
+        if (seen == listed_version_ && sqlite3_total_changes64(db_) == listed_changes_)
+            return notes_;
+        notes_.clear();
+        sqlite3_stmt* stmt = prepared("SELECT rowid, user_id, date FROM notes");
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* date = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+            notes_.push_back({sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
+                              std::string(date, size_t(sqlite3_column_bytes(stmt, 2)))});
+        }
+        sqlite3_reset(stmt);
+        std::sort(notes_.begin(), notes_.end(), [](const BareHit& a, const BareHit& b) {
+            const int by_date = a.date.compare(b.date);
+            return by_date != 0 ? by_date > 0 : a.user_id < b.user_id;
+        });
+        by_id_.clear();
+        for (size_t i = 0; i < notes_.size(); ++i)
+            by_id_.emplace_back(notes_[i].note_id, i);
+        std::sort(by_id_.begin(), by_id_.end());
+        listed_version_ = seen;
+        listed_changes_ = sqlite3_total_changes64(db_);
+        return notes_;
+    }
+
+    sqlite3_stmt* prepared(const std::string& sql)
+    {
+        sqlite3_stmt*& stmt = prepared_[sql];
+        if (!stmt && sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+            fail();
+        return stmt;
+    }
+
+    std::vector<std::int64_t> ids_of(const std::string& sql, const std::vector<std::string>& params)
+    {
+        sqlite3_stmt* stmt = prepared(sql);
+        for (size_t i = 0; i < params.size(); ++i)
+            sqlite3_bind_text(stmt, int(i + 1), params[i].c_str(), int(params[i].size()), SQLITE_STATIC);
+        std::vector<std::int64_t> ids;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(stmt, 0));
+        sqlite3_reset(stmt);
+        return ids;
+    }
+
     [[noreturn]] void fail()
     {
         throw BenchFailure(QStringLiteral("bare search: %1").arg(QString::fromUtf8(sqlite3_errmsg(db_))));
@@ -132,6 +231,10 @@ private:
 
     sqlite3* db_ = nullptr;
     std::map<std::string, sqlite3_stmt*> prepared_;
+    std::vector<BareHit> notes_;
+    std::vector<std::pair<std::int64_t, size_t>> by_id_;
+    std::int64_t listed_version_ = -1;
+    std::int64_t listed_changes_ = -1;
 };
 
 bool same_hits(const QList<SearchHit>& ours, const std::vector<BareHit>& bare)
@@ -205,7 +308,7 @@ QList<CaseLine> search_case(BenchContext& ctx)
     QString slowest_query;
     for (const SearchKind& kind : kinds) {
         const QStringList words = NoteSearch::query_words(kind.query);
-        const BareQuery indexed = indexed_query(words);
+        const BareIndexed indexed = indexed_query(words);
         const BareQuery scan = scan_query(words);
         const QList<SearchHit> ours = search.find(kind.query);
         if (!same_hits(ours, bare.run(indexed)) || !same_hits(ours, bare.run(scan)))
@@ -214,7 +317,19 @@ QList<CaseLine> search_case(BenchContext& ctx)
         const Comparison floor = compare_alternating(
             ctx.reps(10, 2), ctx.reps(5, 1), [&](int) { search.find(kind.query); }, [&](int) { bare.run(indexed); });
         CaseLine line = time_line(name, floor, Goal::most(1.20));
-        line.detail = QStringLiteral("'%1': %2 notes found").arg(kind.query).arg(ours.size());
+        // A new search window reads the notes' list and looks at the index
+        // afresh; the searches after it, while the diary is unchanged, do not.
+        std::vector<double> first;
+        for (int i = 0; i < ctx.reps(5, 1); ++i) {
+            QElapsedTimer t;
+            t.start();
+            NoteSearch(db).find(kind.query);
+            first.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        line.detail = QStringLiteral("'%1': %2 notes found; a new window's first search %3")
+                          .arg(kind.query)
+                          .arg(ours.size())
+                          .arg(format_ms(median(first)));
         lines << line;
         const Comparison vs_scan = compare_alternating(
             ctx.reps(4, 1), ctx.reps(2, 1), [&](int) { search.find(kind.query); }, [&](int) { bare.run(scan); });

@@ -199,6 +199,105 @@ void fill_index(Database& db, const std::function<void(int, int)>& progress)
     }
 }
 
+// A note's rowid in a list of rowids sorted for lookup.
+using NoteIds = std::vector<qint64>;
+
+void sort_unique(NoteIds& ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+NoteIds notes_with_pieces_from(Database& db, const QString& word)
+{
+    db.exec(CREATE_TERMS);
+    const auto [from, to] = piece_range(word);
+    CachedStatement select(db, "SELECT doc FROM temp.note_search_terms WHERE term >= ? AND term <= ?");
+    select->bind(1, from);
+    select->bind(2, to);
+    NoteIds ids;
+    while (select->step())
+        ids.push_back(select->int64(0));
+    sort_unique(ids);
+    return ids;
+}
+
+NoteIds notes_matching(Database& db, const QStringList& words)
+{
+    QStringList phrases;
+    for (const QString& word : words)
+        phrases << fts_string(word);
+    CachedStatement select(db, "SELECT rowid FROM note_search WHERE note_search MATCH ?");
+    select->bind(1, phrases.join(QLatin1Char(' ')));
+    NoteIds ids;
+    while (select->step())
+        ids.push_back(select->int64(0));
+    sort_unique(ids);
+    return ids;
+}
+
+NoteIds common(const NoteIds& a, const NoteIds& b)
+{
+    NoteIds both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both;
+}
+
+// The order SQLite gives texts (their UTF-8 bytes), which is the order of
+// code points; QString alone compares UTF-16 units, which puts letters
+// beyond U+FFFF before those from U+E000 up.
+int code_point_compare(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        ushort x = a.at(i).unicode();
+        ushort y = b.at(i).unicode();
+        if (x == y)
+            continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? ushort(x - 0x800) : ushort(x + 0x2000);
+            y = y >= 0xE000 ? ushort(y - 0x800) : ushort(y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Newest first; one day's notes by user.
+void sort_newest_first(std::vector<SearchHit>& hits)
+{
+    std::sort(hits.begin(), hits.end(), [](const SearchHit& a, const SearchHit& b) {
+        const int by_date = code_point_compare(a.date, b.date);
+        if (by_date != 0)
+            return by_date > 0;
+        return a.user_id < b.user_id;
+    });
+}
+
+// For a diary without a usable index: slower, same answers.
+QList<SearchHit> find_by_scan(Database& db, const QStringList& words, std::optional<qint64> user_id)
+{
+    QByteArray sql = "SELECT n.rowid, n.user_id, n.date FROM notes AS n WHERE 1";
+    for (int i = 0; i < words.size(); ++i) {
+        sql += " AND (ifnull(n.observer_name, '') || char(10) || ifnull(n.emotion_text, '') || char(10) || "
+               "ifnull(n.growth_text, '') || char(10) || ifnull(n.learning_text, '') || char(10) || "
+               "ifnull(n.mood_low, '') || char(10) || ifnull(n.mood_high, '')) LIKE ? ESCAPE '\\'";
+    }
+    if (user_id)
+        sql += " AND n.user_id = ?";
+    sql += " ORDER BY n.date DESC, n.user_id";
+    CachedStatement select(db, sql.constData());
+    int i = 1;
+    for (const QString& word : words)
+        select->bind(i++, like_pattern(word));
+    if (user_id)
+        select->bind(i, *user_id);
+    QList<SearchHit> hits;
+    while (select->step())
+        hits.append({select->int64(0), select->int64(1), select->text(2)});
+    return hits;
+}
+
 } // namespace
 
 NoteSearch::NoteSearch(DatabaseManager& store)
@@ -226,9 +325,9 @@ bool NoteSearch::index_in_use()
     CachedStatement version(db, "PRAGMA data_version");
     version->step();
     const qint64 seen = version->value(0).toLongLong();
-    if (&db != checked_conn_ || seen != checked_version_) {
+    if (db.serial() != checked_conn_ || seen != checked_version_) {
         usable_ = index_is_usable(db);
-        checked_conn_ = &db;
+        checked_conn_ = db.serial();
         checked_version_ = seen;
     }
     return usable_;
@@ -250,7 +349,7 @@ void NoteSearch::build_search_index(const std::function<void(int done, int total
         db.exec(trigger.sql.toLatin1().constData());
     fill_index(db, progress);
     txn.commit();
-    checked_conn_ = nullptr;
+    checked_conn_ = 0;
 }
 
 QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> user_id)
@@ -260,60 +359,87 @@ QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> us
         return {};
     Database& db = *store_.conn;
     ReadTransaction read(db);
-    const bool indexed = index_in_use();
-
-    // The notes found are read from the index on (user_id, date), which
-    // holds their rowids: a few dozen pages for a decade of notes. Looking
-    // each one up by its rowid (the "+" keeps SQLite from it) would read
-    // a page of the notes table per note, spread over a file full of photos.
-    QByteArray sql = "SELECT n.rowid, n.user_id, n.date FROM notes AS n WHERE 1";
-    QStringList params;
-    if (indexed) {
-        QStringList long_words;
-        for (const QString& word : words) {
-            if (letters(word) >= PIECE) {
-                long_words << fts_string(word);
-                continue;
-            }
-            const auto [from, to] = piece_range(word);
-            sql += " AND +n.rowid IN (SELECT doc FROM temp.note_search_terms WHERE term >= ? AND term <= ?)";
-            params << from << to;
-        }
-        if (!long_words.isEmpty()) {
-            sql += " AND +n.rowid IN (SELECT rowid FROM note_search WHERE note_search MATCH ?)";
-            params << long_words.join(QLatin1Char(' '));
-        }
-        if (long_words.size() < words.size())
-            db.exec(CREATE_TERMS);
-    } else {
-        for (const QString& word : words) {
-            sql += " AND (ifnull(n.observer_name, '') || char(10) || ifnull(n.emotion_text, '') || char(10) || "
-                   "ifnull(n.growth_text, '') || char(10) || ifnull(n.learning_text, '') || char(10) || "
-                   "ifnull(n.mood_low, '') || char(10) || ifnull(n.mood_high, '')) LIKE ? ESCAPE '\\'";
-            params << like_pattern(word);
-        }
-    }
-    if (user_id)
-        sql += " AND n.user_id = ?";
-    sql += " ORDER BY n.date DESC, n.user_id";
-
     try {
-        CachedStatement select(db, sql.constData());
-        int i = 1;
-        for (const QString& param : std::as_const(params))
-            select->bind(i++, param);
-        if (user_id)
-            select->bind(i, *user_id);
-        QList<SearchHit> hits;
-        while (select->step())
-            hits.append({select->value(0).toLongLong(), select->value(1).toLongLong(), select->text(2)});
-        return hits;
+        return index_in_use() ? find_indexed(db, words, user_id) : find_by_scan(db, words, user_id);
     } catch (const StoreError&) {
         // The next search looks at the index afresh: it may have been
         // damaged since, or this may be another diary than the one looked at.
-        checked_conn_ = nullptr;
+        checked_conn_ = 0;
         throw;
     }
+}
+
+// The notes holding every word, found in the index: pieces of three letters
+// and more through FTS5, shorter words among the pieces that begin with
+// them. Lists of rowids are intersected here and put in order by the kept
+// list of notes: an IN list in SQL, and reading every note's date again,
+// cost twice the whole search once a word is in half the notes.
+QList<SearchHit> NoteSearch::find_indexed(Database& db, const QStringList& words, std::optional<qint64> user_id)
+{
+    QStringList phrases;
+    QStringList short_words;
+    for (const QString& word : words)
+        (letters(word) >= PIECE ? phrases : short_words) << word;
+    std::optional<NoteIds> found;
+    const auto narrow = [&found](NoteIds ids) { found = found ? common(*found, ids) : std::move(ids); };
+    if (!phrases.isEmpty())
+        narrow(notes_matching(db, phrases));
+    for (const QString& word : std::as_const(short_words)) {
+        if (found && found->empty())
+            break;
+        narrow(notes_with_pieces_from(db, word));
+    }
+    if (found->empty())
+        return {};
+
+    const NoteList& notes = note_list(db);
+    std::vector<bool> chosen(notes.newest_first.size());
+    auto next = notes.by_id.begin();
+    for (const qint64 id : std::as_const(*found)) {
+        next = std::lower_bound(next, notes.by_id.end(), id,
+                                [](const std::pair<qint64, qsizetype>& entry, qint64 v) { return entry.first < v; });
+        if (next == notes.by_id.end())
+            break;
+        if (next->first == id)
+            chosen[size_t(next->second)] = true;
+    }
+    QList<SearchHit> hits;
+    hits.reserve(qsizetype(found->size()));
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const SearchHit& note = notes.newest_first[i];
+        if (chosen[i] && (!user_id || note.user_id == *user_id))
+            hits.append(note);
+    }
+    return hits;
+}
+
+// Read from the index on (user_id, date), which holds every rowid in a few
+// dozen pages; looking each note up by its rowid would read a page of the
+// notes table per note, spread over a file full of photos.
+const NoteSearch::NoteList& NoteSearch::note_list(Database& db)
+{
+    CachedStatement version(db, "PRAGMA data_version");
+    version->step();
+    const qint64 seen = version->int64(0);
+    if (notes_.conn == db.serial() && notes_.version == seen && notes_.changes == db.total_changes())
+        return notes_;
+
+    NoteList fresh;
+    {
+        CachedStatement select(db, "SELECT rowid, user_id, date FROM notes");
+        while (select->step())
+            fresh.newest_first.push_back({select->int64(0), select->int64(1), select->text(2)});
+    }
+    sort_newest_first(fresh.newest_first);
+    fresh.by_id.reserve(fresh.newest_first.size());
+    for (size_t i = 0; i < fresh.newest_first.size(); ++i)
+        fresh.by_id.emplace_back(fresh.newest_first[i].note_id, qsizetype(i));
+    std::sort(fresh.by_id.begin(), fresh.by_id.end());
+    fresh.conn = db.serial();
+    fresh.version = seen;
+    fresh.changes = db.total_changes();
+    notes_ = std::move(fresh);
+    return notes_;
 }
 
 QList<SearchResult> NoteSearch::describe(const QString& query, const QList<SearchHit>& hits)
@@ -329,7 +455,7 @@ QList<SearchResult> NoteSearch::describe(const QString& query, const QList<Searc
         select->bind(1, hit.note_id);
         SearchResult result;
         if (select->step()) {
-            result.user_id = select->value(0).toLongLong();
+            result.user_id = select->int64(0);
             result.user_name = select->text(1);
             result.date = select->text(2);
             result.observer = select->text(3);

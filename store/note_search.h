@@ -8,7 +8,10 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
+class Database;
 class DatabaseManager;
 
 // One note found by a search, as cheap as it can be had: enough to order
@@ -93,8 +96,24 @@ public:
     static QStringList query_words(const QString& query);
 
 private:
+    // Every note's user and date, newest first, with the place of each rowid
+    // in that order. Kept while the diary is unchanged, so that a search while
+    // typing reads only the index and the notes it finds.
+    struct NoteList
+    {
+        std::vector<SearchHit> newest_first;
+        std::vector<std::pair<qint64, qsizetype>> by_id;
+        quint64 conn = 0;
+        qint64 version = -1;
+        qint64 changes = -1;
+    };
+
+    const NoteList& note_list(Database& db);
+    QList<SearchHit> find_indexed(Database& db, const QStringList& words, std::optional<qint64> user_id);
+
     DatabaseManager& store_;
-    const void* checked_conn_ = nullptr;
+    quint64 checked_conn_ = 0;
     qint64 checked_version_ = -1;
     bool usable_ = false;
+    NoteList notes_;
 };

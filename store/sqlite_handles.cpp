@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace {
 
 [[noreturn]] void throw_from(sqlite3* db, int rc)
@@ -17,6 +19,8 @@ namespace {
 
 Database::Database(const QString& path, bool create, bool read_only)
 {
+    static std::atomic<quint64> opened{0};
+    serial_ = ++opened;
     int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create && !read_only)
         flags |= SQLITE_OPEN_CREATE;
@@ -79,6 +83,11 @@ qint64 Database::last_insert_rowid() const
 int Database::changes() const
 {
     return sqlite3_changes(db_);
+}
+
+qint64 Database::total_changes() const
+{
+    return sqlite3_total_changes64(db_);
 }
 
 bool Database::read_only() const
@@ -205,6 +214,11 @@ QVariant Statement::value(int column) const
     default:
         return QVariant();
     }
+}
+
+qint64 Statement::int64(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
 }
 
 CachedStatement::CachedStatement(Database& db, const char* sql)

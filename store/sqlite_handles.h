@@ -38,11 +38,18 @@ public:
     int changes() const;
     // True when SQLite could only open the file for reading.
     bool read_only() const;
+    // Rows written through this connection since it was opened, those of
+    // triggers included: with PRAGMA data_version (which only tells of other
+    // connections' commits) it says whether anything read before may differ.
+    qint64 total_changes() const;
+    // Tells connections apart, even one opened where a closed one lived.
+    quint64 serial() const { return serial_; }
 
 private:
     friend class CachedStatement;
 
     sqlite3* db_ = nullptr;
+    quint64 serial_ = 0;
     // Statements prepared once for this connection, by SQL text. Declared
     // after the handle so they are finalized before it is closed.
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;
@@ -71,6 +78,9 @@ public:
 
     int column_count() const;
     QVariant value(int column) const;
+    // The column as an integer, as SQLite converts it (0 for NULL); for
+    // loops over thousands of rows, where a QVariant per value shows.
+    qint64 int64(int column) const;
     QString text(int column) const;
     // The column's text as SQLite holds it, valid until the next step or reset.
     QByteArrayView utf8(int column) const;

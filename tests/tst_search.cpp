@@ -220,6 +220,39 @@ private slots:
         QVERIFY(!search.needs_index_build());
     }
 
+    // Between searches the notes' dates are kept; a save here, a change by
+    // another program and another diary opened in place of this one each
+    // show in the next search.
+    void keptDatesFollowChanges()
+    {
+        const QString path = path_of("kept.db");
+        DatabaseManager db(path);
+        write_fixtures(db);
+        NoteSearch search(db);
+        search.build_search_index();
+        const QStringList friends = {"1:2025-03-02", "1:2024-03-01", "2:2023-12-25"};
+        QCOMPARE(found(search, QStringLiteral("친구"), std::nullopt), friends);
+
+        save_simple(db, QStringLiteral("2026-01-01"), QStringLiteral("새 친구"));
+        QCOMPARE(found(search, QStringLiteral("친구"), std::nullopt), QStringList{"1:2026-01-01"} + friends);
+
+        QVERIFY(RawDb(path).exec("UPDATE notes SET date = '2022-01-01' WHERE date = '2026-01-01'"));
+        QCOMPARE(found(search, QStringLiteral("친구"), std::nullopt), friends + QStringList{"1:2022-01-01"});
+
+        // The same notes under the same rowids, one of them on another day.
+        const QString other = path_of("kept-other.db");
+        {
+            DatabaseManager other_db(other);
+            write_fixtures(other_db);
+            NoteSearch(other_db).build_search_index();
+        }
+        QVERIFY(RawDb(other).exec("UPDATE notes SET date = '2019-05-05' WHERE date = '2025-03-02'"));
+        db.switch_database(other);
+        QVERIFY(search.index_in_use());
+        QCOMPARE(found(search, QStringLiteral("친구"), std::nullopt),
+                 (QStringList{"1:2024-03-01", "2:2023-12-25", "1:2019-05-05"}));
+    }
+
     // What the triggers could not follow is found at the next opening, and a
     // rebuild puts it right without touching a note.
     void outOfStepIndexIsRebuilt_data()
