@@ -53,8 +53,9 @@ struct SearchResult
 // read-only) is searched by scanning the texts instead: slower, never wrong.
 //
 // Borrows the store's connection for each call, so one made before a switch
-// of diary files works on the new file; it remembers only whether the index
-// of the file was found usable, until another connection writes to it.
+// of diary files works on the new file; it remembers whether the index of
+// the file was found usable, until another connection writes to it, and the
+// notes' users and dates, until anything does.
 class NoteSearch
 {
 public:
