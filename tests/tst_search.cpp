@@ -253,6 +253,30 @@ private slots:
                  (QStringList{"1:2024-03-01", "2:2023-12-25", "1:2019-05-05"}));
     }
 
+    // Dates that another tool wrote out of form come in the order a scan
+    // gives them too: by code point, letters beyond U+FFFF after U+E000.
+    void oddDatesInTheScansOrder()
+    {
+        const QString path = path_of("odd-dates.db");
+        {
+            DatabaseManager db(path);
+            db.add_user(QStringLiteral("하늘"));
+            db.add_user(QStringLiteral("바다"));
+        }
+        QVERIFY(RawDb(path).exec("INSERT INTO notes (user_id, date, emotion_text) VALUES "
+                                 "(1, '2024-03-01', '친구'), (2, '2024-03-01', '친구'), "
+                                 "(1, '2024-03-01' || char(57344), '친구'), (1, '2024-03-01' || char(128512), '친구'), "
+                                 "(2, '2024-03-0', '친구'), (1, '2024-03-01' || char(65535), '친구')"));
+        DatabaseManager db(path);
+        NoteSearch search(db);
+        const QStringList scanned = found(search, QStringLiteral("친구"), std::nullopt);
+        QCOMPARE(scanned.size(), 6);
+        search.build_search_index();
+        QVERIFY(search.index_in_use());
+        QCOMPARE(found(search, QStringLiteral("친구"), std::nullopt), scanned);
+        QCOMPARE(scanned.first(), QStringLiteral("1:2024-03-01") + QString::fromUcs4(U"\U0001F600"));
+    }
+
     // What the triggers could not follow is found at the next opening, and a
     // rebuild puts it right without touching a note.
     void outOfStepIndexIsRebuilt_data()
