@@ -415,12 +415,12 @@ QList<SearchHit> NoteSearch::find_indexed(Database& db, const QStringList& words
 
 // Read from the index on (user_id, date), which holds every rowid in a few
 // dozen pages; looking each note up by its rowid would read a page of the
-// notes table per note, spread over a file full of photos.
+// notes table per note, spread over a file full of photos. Asked after
+// index_in_use(), whose look at the file's data version the list is
+// compared with.
 const NoteSearch::NoteList& NoteSearch::note_list(Database& db)
 {
-    CachedStatement version(db, "PRAGMA data_version");
-    version->step();
-    const qint64 seen = version->int64(0);
+    const qint64 seen = checked_version_;
     if (notes_.conn == db.serial() && notes_.version == seen && notes_.changes == db.total_changes())
         return notes_;
 
