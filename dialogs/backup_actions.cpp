@@ -4,6 +4,7 @@
 #include "dialogs/backup_worker.h"
 #include "dialogs/restore_dialog.h"
 #include "store/database_manager.h"
+#include "store/file_sync.h"
 #include "uikit/prompts.h"
 
 #include <QDir>
@@ -28,7 +29,11 @@ BackupActions::BackupActions(QWidget* window, DatabaseManager& db, const BackupS
     , automatic_(new BackupWorker(this))
     , on_request_(new BackupWorker(this))
 {
-    connect(automatic_, &BackupWorker::finished, this, &BackupActions::automatic_copy_ended);
+    connect(automatic_, &BackupWorker::finished, this, [this](const BackupOutcome& outcome) {
+        automatic_copy_ended(outcome);
+        if (!waiting_.isEmpty())
+            start_daily_copy(waiting_.takeFirst());
+    });
     connect(automatic_, &BackupWorker::progressed, this,
             [this](int permille) { emit automatic_progress(permille / 10); });
 }
@@ -42,13 +47,25 @@ bool BackupActions::automatic_copy_running() const
 
 void BackupActions::after_successful_save()
 {
+    start_daily_copy(db_.path());
+}
+
+void BackupActions::start_daily_copy(const QString& diary)
+{
     const QDateTime now = clock_();
-    if (tried_on_ == now.date() || automatic_->running())
+    const QString file = link_target(diary);
+    if (tried_on_.value(file) == now.date())
         return;
-    tried_on_ = now.date();
-    DiaryBackup backup(db_.path(), settings_);
+    if (automatic_->running()) {
+        if (!waiting_.contains(diary))
+            waiting_ << diary;
+        return;
+    }
+    tried_on_.insert(file, now.date());
+    DiaryBackup backup(diary, settings_);
     if (backup.made_on(now.date()))
         return;
+    copying_ = file;
     automatic_->start([backup, now](const CopyProgress& progress) { return backup.make_daily_copy(now, progress); });
 }
 
@@ -66,12 +83,18 @@ void BackupActions::automatic_copy_ended(const BackupOutcome& outcome)
     case BackupStatus::Failed:
         emit notice(QStringLiteral("⚠️ 자동 백업을 만들지 못했습니다: %1").arg(outcome.reason));
         break;
+    case BackupStatus::DiaryDamaged:
+        emit notice(QStringLiteral("일기 파일이 손상되었습니다. 자동 백업을 만들며 검사해 보니 일기에 읽을 수 없는 "
+                                   "부분이 있어요. 지난 백업은 그대로 두었어요."));
+        break;
     case BackupStatus::Cancelled:
         // Stopped for a backup or restore on request: the next save tries again.
-        tried_on_ = QDate();
+    case BackupStatus::Busy:
+        // Another window of this user is making it; should that one not
+        // finish, the next save here tries again.
+        tried_on_.remove(copying_);
         break;
     case BackupStatus::NotDue:
-    case BackupStatus::Busy:
         break;
     }
 }

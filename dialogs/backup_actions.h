@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 
@@ -32,9 +34,11 @@ public:
     // The program's clock; tests set their own.
     void set_clock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
-    // Starts the day's automatic copy in the background, once a day: when
-    // today has no copy yet and none was tried today in this window. Never
-    // asks anything; the result comes as one `notice`.
+    // Starts the day's automatic copy of the diary open now in the
+    // background, once a day for each diary file: when it has no copy of
+    // today yet and none was tried today. While the copy of another diary
+    // runs, this one's waits for it. Never asks anything; the result comes
+    // as one `notice`.
     void after_successful_save();
     bool automatic_copy_running() const;
 
@@ -57,6 +61,7 @@ signals:
     void diary_replaced();
 
 private:
+    void start_daily_copy(const QString& diary);
     void automatic_copy_ended(const BackupOutcome& outcome);
     bool confirm_restore(const QString& chosen, const BackupEntry* entry);
     void report_restore(const BackupOutcome& outcome);
@@ -67,7 +72,11 @@ private:
     std::function<QDateTime()> clock_;
     BackupWorker* automatic_ = nullptr;
     BackupWorker* on_request_ = nullptr;
-    // The day an automatic copy was last tried in this window: a skipped
-    // copy is said once, not after every save.
-    QDate tried_on_;
+    // For each diary file (where its links lead), the day its automatic
+    // copy was last tried: a skipped copy is said once a day, not after
+    // every save, and a diary opened after another still gets its own.
+    QHash<QString, QDate> tried_on_;
+    // The file whose copy runs now, and those waiting for it to end.
+    QString copying_;
+    QStringList waiting_;
 };

@@ -103,6 +103,27 @@ int ask_to_stop(void* progress)
     return ask(1, 1) ? 0 : 1;
 }
 
+// SQLite's quick_check of every page and index: false when `progress`
+// asked to stop; throws StoreError (SQLITE_CORRUPT) with the first problems.
+bool quick_check(Database& db, const CopyProgress& progress)
+{
+    if (progress)
+        sqlite3_progress_handler(db.handle(), 100'000, ask_to_stop, const_cast<CopyProgress*>(&progress));
+    try {
+        Statement check(db, "PRAGMA quick_check");
+        QStringList problems;
+        while (check.step() && problems.size() < 3)
+            problems << check.text(0);
+        if (problems != QStringList{QStringLiteral("ok")})
+            throw StoreError(problems.join(QStringLiteral("; ")), SQLITE_CORRUPT);
+    } catch (const StoreError& e) {
+        if ((e.code() & 0xff) == SQLITE_INTERRUPT)
+            return false;
+        throw;
+    }
+    return true;
+}
+
 } // namespace
 
 CopyEnd copy_database(const QString& source, const QString& target, const CopyOptions& options,
@@ -139,21 +160,24 @@ bool check_copy(const QString& path, const CopyProgress& progress)
         if (wal)
             db.exec("PRAGMA journal_mode = DELETE");
     }
-    if (progress)
-        sqlite3_progress_handler(db.handle(), 100'000, ask_to_stop, const_cast<CopyProgress*>(&progress));
+    return quick_check(db, progress);
+}
+
+std::optional<QString> damage_of(const QString& path, const CopyProgress& progress)
+{
     try {
-        Statement check(db, "PRAGMA quick_check");
-        QStringList problems;
-        while (check.step() && problems.size() < 3)
-            problems << check.text(0);
-        if (problems != QStringList{QStringLiteral("ok")})
-            throw StoreError(problems.join(QStringLiteral("; ")), SQLITE_CORRUPT);
+        Database db(path, false, true);
+        quick_check(db, progress);
     } catch (const StoreError& e) {
-        if ((e.code() & 0xff) == SQLITE_INTERRUPT)
-            return false;
-        throw;
+        if (tells_of_damage(e))
+            return e.message();
     }
-    return true;
+    return std::nullopt;
+}
+
+bool tells_of_damage(const StoreError& error)
+{
+    return (error.code() & 0xff) == SQLITE_CORRUPT || (error.code() & 0xff) == SQLITE_NOTADB;
 }
 
 QString describe_copy_error(const StoreError& error)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class StoreError;
 
@@ -42,6 +43,14 @@ CopyEnd copy_database(const QString& source, const QString& target, const CopyOp
 // write-ahead log. Throws StoreError saying what is wrong; returns false when
 // `progress` asked to stop.
 bool check_copy(const QString& path, const CopyProgress& progress = {});
+
+// Whether the file at `path` itself fails the same check, read without
+// changing it: SQLite's words for the damage found, or none when its pages
+// are whole (or when the check was stopped or could not be made).
+std::optional<QString> damage_of(const QString& path, const CopyProgress& progress = {});
+
+// Whether the error says the pages read are damaged, or no database at all.
+bool tells_of_damage(const StoreError& error);
 
 // The reason of a StoreError from copying or checking, as the program says
 // it: "파일이 손상되었습니다 (…)" for damage, "도란일기 데이터베이스가 아닙니다

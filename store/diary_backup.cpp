@@ -11,8 +11,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 namespace {
 
 QString file_name_of(const QString& path)
@@ -39,6 +37,13 @@ QString in_words(qint64 bytes)
     return QLocale(QLocale::Korean).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
 
+// Everything in the backup folder, hidden files too (a diary ".일기.db"
+// has hidden copies), read by name and never matched against a pattern.
+QFileInfoList folder_files(const QString& folder)
+{
+    return QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+}
+
 } // namespace
 
 DiaryBackup::DiaryBackup(const QString& diary_path, const BackupSettings& settings)
@@ -50,45 +55,50 @@ DiaryBackup::DiaryBackup(const QString& diary_path, const BackupSettings& settin
 bool DiaryBackup::made_on(const QDate& day) const
 {
     const QList<StoredCopy> copies = automatic_copies();
-    return std::any_of(copies.begin(), copies.end(), [&](const StoredCopy& c) { return c.taken.date() == day; });
+    return !copies.isEmpty() && copies.first().taken.date() == day;
 }
 
 QList<StoredCopy> DiaryBackup::automatic_copies() const
 {
     QList<StoredCopy> copies;
-    const QFileInfoList files =
-        QDir(names_.folder()).entryInfoList({names_.base() + QStringLiteral("-*.db")}, QDir::Files);
-    for (const QFileInfo& file : files) {
-        if (const auto taken = names_.automatic_time(file.fileName()))
-            copies.append({file.absoluteFilePath(), *taken, file.size()});
+    for (const QFileInfo& file : folder_files(names_.folder())) {
+        const std::optional<CopyName> name = names_.read(file.fileName());
+        if (name && name->kind == CopyName::Kind::Automatic)
+            copies.append({file.absoluteFilePath(), name->taken, file.size(), name->number});
     }
-    std::sort(copies.begin(), copies.end(), [](const StoredCopy& a, const StoredCopy& b) { return a.taken > b.taken; });
+    sort_newest_made_first(copies);
     return copies;
 }
 
 QList<BackupEntry> DiaryBackup::list_copies() const
 {
     QList<BackupEntry> entries;
-    const QFileInfoList files =
-        QDir(names_.folder()).entryInfoList({names_.base() + QStringLiteral("-*.db")}, QDir::Files);
-    for (const QFileInfo& file : files) {
-        BackupEntry entry;
-        if (const auto taken = names_.automatic_time(file.fileName())) {
-            entry.taken = *taken;
-        } else if (const auto before = names_.before_restore_time(file.fileName())) {
-            entry.kind = BackupEntry::Kind::BeforeRestore;
-            entry.taken = *before;
-        } else {
+    for (const QFileInfo& file : folder_files(names_.folder())) {
+        const std::optional<CopyName> name = names_.read(file.fileName());
+        if (!name)
             continue;
-        }
+        BackupEntry entry;
+        entry.kind = name->kind == CopyName::Kind::Automatic ? BackupEntry::Kind::Automatic
+                                                              : BackupEntry::Kind::BeforeRestore;
+        entry.taken = name->taken;
+        entry.number = name->number;
         entry.path = file.absoluteFilePath();
         entry.size = file.size();
         entry.notes = count_notes(entry.path);
         entries << entry;
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const BackupEntry& a, const BackupEntry& b) { return a.taken > b.taken; });
+    sort_newest_made_first(entries);
     return entries;
+}
+
+int DiaryBackup::next_number() const
+{
+    int highest = 0;
+    for (const QFileInfo& file : folder_files(names_.folder())) {
+        if (const std::optional<CopyName> name = names_.read(file.fileName()))
+            highest = qMax(highest, name->number);
+    }
+    return highest + 1;
 }
 
 bool DiaryBackup::has_room(const QString& folder, qint64 bytes, BackupOutcome& outcome) const
@@ -109,10 +119,14 @@ bool DiaryBackup::has_room(const QString& folder, qint64 bytes, BackupOutcome& o
 std::optional<BackupOutcome> DiaryBackup::take_folder(ExclusiveLock& lock) const
 {
     if (!QDir().mkpath(names_.folder()))
-        return failed(QStringLiteral("백업 폴더를 만들 수 없습니다: %1").arg(names_.folder()));
+        return failed(QStringLiteral("백업 폴더를 만들 수 없습니다: %1").arg(QDir::toNativeSeparators(names_.folder())));
     if (lock.try_lock()) {
         remove_leftovers();
         return std::nullopt;
+    }
+    if (!lock.error().isEmpty()) {
+        return failed(QStringLiteral("백업 폴더에 쓸 수 없습니다: %1 (%2)")
+                          .arg(QDir::toNativeSeparators(names_.folder()), lock.error()));
     }
     BackupOutcome busy;
     busy.status = BackupStatus::Busy;
@@ -123,19 +137,23 @@ std::optional<BackupOutcome> DiaryBackup::take_folder(ExclusiveLock& lock) const
 void DiaryBackup::remove_leftovers() const
 {
     QDir folder(names_.folder());
-    for (const QString& name : folder.entryList(names_.partial_patterns(), QDir::Files | QDir::Hidden))
-        folder.remove(name);
-    remove_with_journal(names_.restore_partial());
+    for (const QFileInfo& file : folder_files(names_.folder())) {
+        if (names_.is_leftover(file.fileName()))
+            folder.remove(file.fileName());
+    }
+    for (const QString& partial : names_.restore_partials())
+        remove_with_journal(partial);
 }
 
 BackupOutcome DiaryBackup::write_copy(const QString& source, const QString& final_path,
                                       const CopyProgress& progress, bool accept_damage) const
 {
     BackupOutcome outcome;
-    const QString folder = QFileInfo(final_path).absolutePath();
-    if (!has_room(folder, QFileInfo(source).size(), outcome))
+    const QString target = link_target(final_path);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!has_room(folder, bytes_on_disk(source), outcome))
         return outcome;
-    const QString partial = final_path + BackupNames::partial_suffix();
+    const QString partial = target + BackupNames::partial_suffix();
     try {
         if (copy_database(source, partial, settings_.copy, progress) == CopyEnd::Cancelled) {
             outcome.status = BackupStatus::Cancelled;
@@ -157,19 +175,29 @@ BackupOutcome DiaryBackup::write_copy(const QString& source, const QString& fina
     } catch (const StoreError& e) {
         remove_with_journal(partial);
         if ((e.code() & 0xff) == SQLITE_FULL) {
-            has_room(folder, QFileInfo(source).size(), outcome);
+            has_room(folder, bytes_on_disk(source), outcome);
             outcome.status = BackupStatus::NotEnoughSpace;
             outcome.reason = QStringLiteral("저장 공간이 부족합니다 (%1)").arg(e.message());
             return outcome;
+        }
+        // The copy holds the diary's pages as they are: when its check
+        // fails, so does the diary's own, unless the copy was spoilt on its
+        // way to the disk.
+        if (!accept_damage && tells_of_damage(e)) {
+            if (const std::optional<QString> damage = damage_of(source, progress)) {
+                outcome.status = BackupStatus::DiaryDamaged;
+                outcome.reason = QStringLiteral("일기 파일이 손상되었습니다 (%1)").arg(*damage);
+                return outcome;
+            }
         }
         return failed(describe_copy_error(e));
     }
     // A journal or log left by whatever file had this name before would be
     // played back into the copy the next time it is opened.
     for (const char* tail : {"-journal", "-wal", "-shm"})
-        QFile::remove(final_path + QLatin1String(tail));
+        QFile::remove(target + QLatin1String(tail));
     QString error;
-    if (!sync_file(partial, &error) || !replace_file(partial, final_path, &error)) {
+    if (!sync_file(partial, &error) || !replace_file(partial, target, &error)) {
         remove_with_journal(partial);
         return failed(QStringLiteral("%1: %2").arg(file_name_of(final_path), error));
     }
@@ -194,16 +222,16 @@ BackupOutcome DiaryBackup::make_daily_copy(const QDateTime& now, const CopyProgr
     if (made_on(now.date()))
         return outcome;
 
-    outcome = write_copy(names_.diary(), names_.automatic(now), progress);
+    outcome = write_copy(names_.diary(), names_.automatic(now, next_number()), progress);
     if (outcome.status != BackupStatus::Done)
         return outcome;
     const QList<StoredCopy> doomed =
-        copies_to_delete(automatic_copies(), now.date(), QFileInfo(names_.diary()).size(), settings_.retention);
+        copies_to_delete(automatic_copies(), now.date(), bytes_on_disk(names_.diary()), settings_.retention);
     for (const StoredCopy& old : doomed) {
-        if (QFile::remove(old.path))
+        if (file_name_of(old.path) != file_name_of(outcome.path) && QFile::remove(old.path))
             outcome.deleted << old.path;
     }
-    if (!doomed.isEmpty())
+    if (!outcome.deleted.isEmpty())
         sync_folder(names_.folder());
     return outcome;
 }
@@ -213,5 +241,8 @@ BackupOutcome DiaryBackup::make_copy_to(const QString& target, const CopyProgres
     const QString path = QFileInfo(target).absoluteFilePath();
     if (same_file(path, names_.diary()))
         return failed(QStringLiteral("지금 쓰고 있는 일기 파일에는 백업을 쓸 수 없습니다"));
+    // Renaming over a device or a pipe would put a file in its place.
+    if (const QString kind = not_a_regular_file(path); !kind.isEmpty())
+        return failed(QStringLiteral("파일이 아닌 곳에는 백업을 쓸 수 없습니다 (%1)").arg(kind));
     return write_copy(names_.diary(), path, progress);
 }

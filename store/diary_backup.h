@@ -32,6 +32,9 @@ enum class BackupStatus {
     NotEnoughSpace,
     Cancelled,
     Failed,
+    // The copy's own check found damaged pages, and so does a check of the
+    // diary: the diary file itself is damaged. Nothing was deleted.
+    DiaryDamaged,
 };
 
 struct BackupOutcome
@@ -40,7 +43,7 @@ struct BackupOutcome
     // The copy made; after a restore, the copy of the diary as it was before.
     QString path;
     // Why nothing was made, in words for the user (SQLite's or the system's
-    // own reason inside).
+    // own reason inside); for a damaged diary, SQLite's account of the damage.
     QString reason;
     // When there was not enough room: what the copy needed, and what was free.
     qint64 needed = 0;
@@ -56,6 +59,7 @@ struct BackupEntry
     QString path;
     Kind kind = Kind::Automatic;
     QDateTime taken;
+    int number = 0;
     qint64 size = 0;
     qint64 notes = -1; // -1: the copy cannot be read
 };
@@ -76,17 +80,21 @@ public:
     const BackupNames& names() const { return names_; }
     const BackupSettings& settings() const { return settings_; }
 
-    // Whether an automatic copy of that day is in the backup folder.
+    // Whether the day's automatic copy is there: the automatic copy made
+    // last is dated that day. (A copy dated later, by a clock that ran
+    // ahead, is not that day's copy.)
     bool made_on(const QDate& day) const;
-    // The automatic copies, newest first.
+    // The automatic copies, the newest made first.
     QList<StoredCopy> automatic_copies() const;
-    // The automatic copies and the diaries kept before a restore, newest
-    // first, each with its notes counted (which reads every copy a little).
+    // The automatic copies and the diaries kept before a restore, the
+    // newest made first, each with its notes counted (which reads every
+    // copy a little).
     QList<BackupEntry> list_copies() const;
 
     // The day's automatic copy, when there is none yet for the day of `now`;
-    // then the copies that the retention rules no longer keep are deleted.
-    // Leftovers of a copy interrupted earlier are removed first.
+    // then the copies that the retention rules no longer keep are deleted,
+    // never the one just made. Leftovers of a copy interrupted earlier are
+    // removed first.
     BackupOutcome make_daily_copy(const QDateTime& now, const CopyProgress& progress = {}) const;
     // A copy at a place the user chose; a file there is replaced.
     BackupOutcome make_copy_to(const QString& target, const CopyProgress& progress = {}) const;
@@ -95,16 +103,18 @@ public:
     // beside it and checked like any diary the program opens, and keeps the
     // diary as it was as "…-복원-전.db" in the backup folder. Until the
     // replacement, which is one rename, the diary is untouched; `source` is
-    // never changed. Progress is reported in thousandths. The caller must
+    // never changed. A diary reached by a symbolic link stays a link: the
+    // file it leads to is replaced. Progress is reported in thousandths. The caller must
     // reopen the diary afterwards: a connection opened before still reads the
     // file that was replaced.
     BackupOutcome restore_from(const QString& source, const QDateTime& now, const CopyProgress& progress = {}) const;
 
 private:
-    // Copies the diary (or `source`) to `final_path` through a temporary
-    // file: copy, check, sync, rename, sync the folder. With `accept_damage`
-    // a copy whose pages do not pass the check is kept all the same (the
-    // diary as it was before a restore, damage and all).
+    // Copies the diary to `final_path` (to the file it leads to, should it
+    // be a link) through a temporary file: copy, check, sync, rename, sync
+    // the folder. With `accept_damage` a copy whose pages do not pass the
+    // check is kept all the same (the diary as it was before a restore,
+    // damage and all); otherwise the diary is checked in turn.
     BackupOutcome write_copy(const QString& source, const QString& final_path, const CopyProgress& progress,
                              bool accept_damage = false) const;
     // The outcome NotEnoughSpace when `folder` has less than `bytes` and the margin free.
@@ -114,6 +124,8 @@ private:
     // give instead.
     std::optional<BackupOutcome> take_folder(ExclusiveLock& lock) const;
     void remove_leftovers() const;
+    // The number the next copy is given: one more than any copy's.
+    int next_number() const;
 
     BackupNames names_;
     BackupSettings settings_;

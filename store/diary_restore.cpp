@@ -65,9 +65,15 @@ std::optional<QString> refusal_of_copy(const QString& partial, const CopyProgres
 BackupOutcome DiaryBackup::restore_from(const QString& source, const QDateTime& now, const CopyProgress& progress) const
 {
     const QString chosen = QFileInfo(source).absoluteFilePath();
-    const QString diary = names_.diary();
-    if (!QFileInfo(chosen).isFile())
+    // The file that is replaced: where the diary's link leads, should it be
+    // one, so that the link stays and the file behind it gets the diary.
+    const QString diary = link_target(names_.diary());
+    if (!QFileInfo::exists(chosen))
         return refused(QStringLiteral("파일이 없습니다: %1").arg(chosen));
+    // Looked at before anything opens it: opening a named pipe waits for a
+    // writer that never comes.
+    if (const QString kind = not_a_regular_file(chosen); !kind.isEmpty())
+        return refused(QStringLiteral("도란일기 데이터베이스가 아닙니다 (%1).").arg(kind));
     if (same_file(chosen, diary))
         return refused(QStringLiteral("지금 쓰고 있는 일기 파일입니다."));
     ExclusiveLock lock(names_.lock_file());
@@ -77,10 +83,10 @@ BackupOutcome DiaryBackup::restore_from(const QString& source, const QDateTime& 
     // Room for the chosen diary beside this one, and for this one in the
     // backup folder; asked for once, before anything is written.
     BackupOutcome outcome;
-    if (!has_room(QFileInfo(diary).absolutePath(), QFileInfo(chosen).size() + QFileInfo(diary).size(), outcome))
+    if (!has_room(QFileInfo(diary).absolutePath(), bytes_on_disk(chosen) + bytes_on_disk(diary), outcome))
         return outcome;
 
-    const QString partial = names_.restore_partial();
+    const QString partial = diary + BackupNames::partial_suffix();
     try {
         if (copy_database(chosen, partial, settings_.copy, part_of(progress, 0, PERMILLE / 2)) == CopyEnd::Cancelled) {
             outcome.status = BackupStatus::Cancelled;
@@ -113,7 +119,8 @@ BackupOutcome DiaryBackup::restore_from(const QString& source, const QDateTime& 
         if (QFileInfo::exists(diary + QStringLiteral("-wal")))
             throw StoreError(QStringLiteral("다른 프로그램이 일기를 열어 두고 있습니다. 그 프로그램을 닫고 다시 해 주세요."),
                              0);
-        outcome = write_copy(diary, names_.before_restore(now), part_of(progress, PERMILLE / 2, PERMILLE / 2), true);
+        outcome = write_copy(diary, names_.before_restore(now, next_number()),
+                             part_of(progress, PERMILLE / 2, PERMILLE / 2), true);
         if (outcome.status != BackupStatus::Done) {
             QFile::remove(partial);
             return outcome;

@@ -94,6 +94,29 @@ bool same_file(const QString& a, const QString& b)
     return !ca.isEmpty() && ca.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
 }
 
+qint64 bytes_on_disk(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
+QString not_a_regular_file(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return QString();
+    return info.isDir() ? QStringLiteral("폴더입니다") : QStringLiteral("일반 파일이 아닙니다");
+}
+
+QString user_tag()
+{
+    QString name = qEnvironmentVariable("USERNAME");
+    for (QChar& c : name) {
+        if (!c.isLetterOrNumber())
+            c = QLatin1Char('_');
+    }
+    return name.isEmpty() ? QStringLiteral("user") : name;
+}
+
 ExclusiveLock::ExclusiveLock(const QString& path)
     : path_(path)
 {
@@ -106,14 +129,19 @@ ExclusiveLock::~ExclusiveLock()
 
 bool ExclusiveLock::try_lock()
 {
+    error_.clear();
     if (handle_)
         return true;
     // Not shared with anyone, and gone when closed: by the system, should
     // the holder die.
     HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path_.utf16()), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD why = GetLastError();
+        if (why != ERROR_SHARING_VIOLATION)
+            error_ = QStringLiteral("CreateFile: %1").arg(why);
         return false;
+    }
     handle_ = h;
     return true;
 }
@@ -139,13 +167,16 @@ ExclusiveLock::~ExclusiveLock()
 
 bool ExclusiveLock::try_lock()
 {
+    error_.clear();
     if (fd_ >= 0)
         return true;
     const QByteArray name = QFile::encodeName(path_);
     for (int attempt = 0; attempt < 10; ++attempt) {
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
+        if (fd < 0) {
+            error_ = system_reason();
             return false;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return false;
@@ -202,4 +233,47 @@ bool same_file(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == QFileInfo(b).canonicalFilePath();
 }
 
+qint64 bytes_on_disk(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QFileInfo(path).size();
+    // Some network and FUSE file systems count no blocks at all: their
+    // files are taken at their size.
+    if (st.st_blocks == 0)
+        return st.st_size;
+    return qMin<qint64>(st.st_size, qint64(st.st_blocks) * 512);
+}
+
+QString not_a_regular_file(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return QString();
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("폴더입니다");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("이름 있는 파이프입니다");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("장치 파일입니다");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("소켓입니다");
+    return QStringLiteral("일반 파일이 아닙니다");
+}
+
+QString user_tag()
+{
+    return QString::number(::getuid());
+}
+
 #endif
+
+QString link_target(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymbolicLink())
+        return info.absoluteFilePath();
+    const QString canonical = info.canonicalFilePath();
+    // A link to nothing yet: the name it leads to is where the file will be.
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;
+}

@@ -23,16 +23,19 @@ namespace {
 
 const QDateTime MORNING(QDate(2026, 12, 15), QTime(9, 30));
 
-QString day_name(const QDate& day, const QString& base = QStringLiteral("DoranDiary"))
+// The name of the morning copy of `day`, in a run of one copy a day from `first`.
+QString day_name(const QDate& day, const QDate& first)
 {
-    return QStringLiteral("%1-%2-0930.db").arg(base, day.toString(QStringLiteral("yyyy-MM-dd")));
+    return QStringLiteral("DoranDiary-%1-0930-%2번.db")
+        .arg(day.toString(QStringLiteral("yyyy-MM-dd")))
+        .arg(first.daysTo(day) + 1);
 }
 
-QStringList day_names(const QList<QDate>& days)
+QStringList day_names(const QList<QDate>& days, const QDate& first)
 {
     QStringList names;
     for (const QDate& day : days)
-        names << day_name(day);
+        names << day_name(day, first);
     names.sort();
     return names;
 }
@@ -77,7 +80,7 @@ private slots:
         DiaryBackup backup(diary);
         const BackupOutcome first = backup.make_daily_copy(MORNING);
         QCOMPARE(int(first.status), int(BackupStatus::Done));
-        QCOMPARE(first.path, QDir(folder).filePath(QStringLiteral("DoranDiary-2026-12-15-0930.db")));
+        QCOMPARE(first.path, QDir(folder).filePath(QStringLiteral("DoranDiary-2026-12-15-0930-1번.db")));
         QCOMPARE(integrity_of(first.path), QStringLiteral("ok"));
         const QList<QVariantList> at_copy = all_notes(diary);
         QCOMPARE(all_notes(first.path), at_copy);
@@ -88,7 +91,7 @@ private slots:
         save_extra_note(diary, QStringLiteral("2026-12-15"), QStringLiteral("저녁에 쓴 글"));
         const BackupOutcome evening = backup.make_daily_copy(MORNING.addSecs(9 * 3600));
         QCOMPARE(int(evening.status), int(BackupStatus::NotDue));
-        QCOMPARE(finished_copies(folder), QStringList{QStringLiteral("DoranDiary-2026-12-15-0930.db")});
+        QCOMPARE(finished_copies(folder), QStringList{QStringLiteral("DoranDiary-2026-12-15-0930-1번.db")});
         QCOMPARE(all_notes(first.path), at_copy);
 
         const BackupOutcome next_day = backup.make_daily_copy(MORNING.addDays(1));
@@ -96,8 +99,8 @@ private slots:
         QCOMPARE(all_notes(next_day.path), all_notes(diary));
         QVERIFY(all_notes(next_day.path) != at_copy);
         // Nothing but the two copies: no unfinished file, no lock.
-        QCOMPARE(entries(folder), (QStringList{QStringLiteral("DoranDiary-2026-12-15-0930.db"),
-                                               QStringLiteral("DoranDiary-2026-12-16-0930.db")}));
+        QCOMPARE(entries(folder), (QStringList{QStringLiteral("DoranDiary-2026-12-15-0930-1번.db"),
+                                               QStringLiteral("DoranDiary-2026-12-16-0930-2번.db")}));
     }
 
     void copiesCarryTheDiarysName()
@@ -108,8 +111,8 @@ private slots:
         QCOMPARE(int(DiaryBackup(family).make_daily_copy(MORNING).status), int(BackupStatus::Done));
         // The other diary in the same folder has no copy of that day yet.
         QCOMPARE(int(DiaryBackup(diary).make_daily_copy(MORNING).status), int(BackupStatus::Done));
-        QCOMPARE(finished_copies(folder), (QStringList{QStringLiteral("DoranDiary-2026-12-15-0930.db"),
-                                                       QStringLiteral("가족 일기-2026-12-15-0930.db")}));
+        QCOMPARE(finished_copies(folder), (QStringList{QStringLiteral("DoranDiary-2026-12-15-0930-1번.db"),
+                                                       QStringLiteral("가족 일기-2026-12-15-0930-1번.db")}));
         QCOMPARE(DiaryBackup(diary).names().on_request(MORNING.date()), QStringLiteral("DoranDiary-백업-2026-12-15.db"));
     }
 
@@ -126,13 +129,15 @@ private slots:
         const QList<QDate> seven_days = {QDate(2026, 12, 3), QDate(2026, 12, 4), QDate(2026, 12, 5),
                                          QDate(2026, 12, 6), QDate(2026, 12, 7), QDate(2026, 12, 8),
                                          QDate(2026, 12, 9)};
+        const QDate first(2026, 11, 2);
         QTest::newRow("room for every copy")
-            << 100 << day_names(QList<QDate>{QDate(2026, 11, 15), QDate(2026, 11, 22), QDate(2026, 11, 29)} + seven_days);
+            << 100
+            << day_names(QList<QDate>{QDate(2026, 11, 15), QDate(2026, 11, 22), QDate(2026, 11, 29)} + seven_days, first);
         // Each copy is as large as the diary: three of them fill the budget.
         QTest::newRow("three times the diary's size")
-            << 3 << day_names({QDate(2026, 12, 7), QDate(2026, 12, 8), QDate(2026, 12, 9)});
+            << 3 << day_names({QDate(2026, 12, 7), QDate(2026, 12, 8), QDate(2026, 12, 9)}, first);
         // Less than two copies' worth: the newest two all the same.
-        QTest::newRow("budget below two copies") << 1 << day_names({QDate(2026, 12, 8), QDate(2026, 12, 9)});
+        QTest::newRow("budget below two copies") << 1 << day_names({QDate(2026, 12, 8), QDate(2026, 12, 9)}, first);
     }
 
     void retentionAcrossAMonth()
@@ -143,13 +148,14 @@ private slots:
         BackupSettings settings;
         settings.retention.size_factor = size_factor;
         DiaryBackup backup(diary, settings);
-        for (QDate day(2026, 11, 2); day <= QDate(2026, 12, 9); day = day.addDays(1)) {
+        const QDate first(2026, 11, 2);
+        for (QDate day = first; day <= QDate(2026, 12, 9); day = day.addDays(1)) {
             const BackupOutcome outcome = backup.make_daily_copy(QDateTime(day, QTime(9, 30)));
             QCOMPARE(int(outcome.status), int(BackupStatus::Done));
             const QStringList present = finished_copies(folder);
-            QVERIFY(present.contains(day_name(day)));
-            if (day > QDate(2026, 11, 2))
-                QVERIFY2(present.contains(day_name(day.addDays(-1))), qPrintable(day.toString()));
+            QVERIFY(present.contains(day_name(day, first)));
+            if (day > first)
+                QVERIFY2(present.contains(day_name(day.addDays(-1), first)), qPrintable(day.toString()));
             QVERIFY(present.size() <= 11);
         }
         QCOMPARE(finished_copies(folder), kept);
@@ -347,19 +353,29 @@ private slots:
     {
         make_diary(diary);
         QDir().mkpath(folder);
-        const QStringList ours = {QStringLiteral("DoranDiary-2026-12-14-0930.db.part"),
+        const QString mine = BackupNames::partial_suffix();
+        // This user's, and those of an earlier version, which named no user.
+        const QStringList ours = {QStringLiteral("DoranDiary-2026-12-14-0930-7번.db") + mine,
+                                  QStringLiteral("DoranDiary-2026-12-14-0930-7번.db") + mine + QStringLiteral("-journal"),
+                                  QStringLiteral("DoranDiary-2026-12-10-2200-6번-복원-전.db") + mine,
+                                  QStringLiteral("DoranDiary-2026-12-14-0930.db.part"),
                                   QStringLiteral("DoranDiary-2026-12-14-0930.db.part-journal"),
                                   QStringLiteral("DoranDiary-2026-12-10-2200-복원-전.db.part")};
-        const QStringList others = {QStringLiteral("가족-2026-12-14-0930.db.part"), QStringLiteral("사진.part")};
+        // Another diary's, another user's (which may be writing it now), and a stranger's.
+        const QStringList others = {QStringLiteral("가족-2026-12-14-0930-2번.db") + mine,
+                                    QStringLiteral("DoranDiary-2026-12-14-0930-7번.db.4242.part"),
+                                    QStringLiteral("사진.part")};
         for (const QString& name : ours + others)
             write_file(QDir(folder).filePath(name), "반쯤 쓴 복사본");
-        write_file(diary + QStringLiteral(".part"), "반쯤 쓴 복원");
+        write_file(diary + mine, "반쯤 쓴 복원");
+        write_file(diary + QStringLiteral(".part"), "예전 판이 반쯤 쓴 복원");
 
         QCOMPARE(int(DiaryBackup(diary).make_daily_copy(MORNING).status), int(BackupStatus::Done));
         QStringList expected = others;
-        expected << QStringLiteral("DoranDiary-2026-12-15-0930.db");
+        expected << QStringLiteral("DoranDiary-2026-12-15-0930-1번.db");
         expected.sort();
         QCOMPARE(entries(folder), expected);
+        QVERIFY(!QFileInfo::exists(diary + mine));
         QVERIFY(!QFileInfo::exists(diary + QStringLiteral(".part")));
     }
 

@@ -133,7 +133,7 @@ private slots:
         QVERIFY2(confirmations.first().startsWith(QStringLiteral("2026-12-14 09:30의 백업(으)로 일기를 되돌립니다.")),
                  qPrintable(confirmations.first()));
         QCOMPARE(replaced.count(), 1);
-        const QString kept = QDir(folder).filePath(QStringLiteral("DoranDiary-2026-12-15-0930-복원-전.db"));
+        const QString kept = QDir(folder).filePath(QStringLiteral("DoranDiary-2026-12-15-0930-2번-복원-전.db"));
         expect_last(fake, Prompts::Icon::Information, QStringLiteral("완료"),
                     QStringLiteral("백업에서 복원했습니다.\n복원 전의 일기는 여기에 남겨 두었습니다:\n%1").arg(kept));
         // The store reads the restored diary, and a save lands in it.
@@ -210,9 +210,9 @@ private slots:
         QVERIFY(actions.automatic_copy_running());
         QVERIFY(notices.wait(10'000));
         QCOMPARE(notices.first().first().toString(),
-                 QStringLiteral("💾 오늘의 자동 백업을 만들었습니다: DoranDiary-2026-12-15-0930.db"));
+                 QStringLiteral("💾 오늘의 자동 백업을 만들었습니다: DoranDiary-2026-12-15-0930-1번.db"));
         QCOMPARE(progress.last().first().toInt(), -1);
-        QCOMPARE(all_notes(QDir(folder).filePath(QStringLiteral("DoranDiary-2026-12-15-0930.db"))), all_notes(diary));
+        QCOMPARE(all_notes(QDir(folder).filePath(QStringLiteral("DoranDiary-2026-12-15-0930-1번.db"))), all_notes(diary));
 
         now = NOW.addSecs(3600);
         actions.after_successful_save();

@@ -251,7 +251,7 @@ void TestFindingAndCopies::daily_copy_after_the_first_save_of_a_day()
         QTRY_VERIFY_WITH_TIMEOUT(!copies->automatic_copy_running(), 30'000);
     };
     save_and_settle();
-    QCOMPARE(finished_copies(folder), QStringList{QStringLiteral("DoranDiary-2026-12-15-0930.db")});
+    QCOMPARE(finished_copies(folder), QStringList{QStringLiteral("DoranDiary-2026-12-15-0930-1번.db")});
     QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("자동 백업")),
              qPrintable(window->statusBar()->currentMessage()));
     QCOMPARE(all_notes(QDir(folder).filePath(finished_copies(folder).first())), all_notes(diary_path()));

@@ -15,7 +15,8 @@
 namespace {
 
 const QDateTime NOW(QDate(2026, 12, 15), QTime(21, 5));
-const QString KEPT_NAME = QStringLiteral("DoranDiary-2026-12-15-2105-복원-전.db");
+// The second copy of the diary: the first is the automatic one made in init().
+const QString KEPT_NAME = QStringLiteral("DoranDiary-2026-12-15-2105-2번-복원-전.db");
 
 void overwrite_page(const QString& path, qint64 page, quint32 seed)
 {
