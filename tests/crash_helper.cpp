@@ -1,7 +1,8 @@
 // A second process for the tests that need one: it either saves notes in a
 // loop, announcing each save that was acknowledged, until it is killed, or it
 // makes the daily copy of a diary day after day (a clock of its own moving a
-// day each time) until it is killed, or it holds a write transaction on a
+// day each time) until it is killed, or makes one daily copy (run under
+// another user's id), or it holds a write transaction on a
 // diary until told to let go, or it opens a diary the moment it is told to,
 // as a copy of the program starting does.
 #include "store/database_manager.h"
@@ -73,6 +74,16 @@ int back_up_until_killed(const QString& path, int first)
     return 0;
 }
 
+// One daily copy, as another user of a shared folder would make it: the
+// test runs this helper under that user's id.
+int make_one_daily_copy(const QString& path, const QString& when)
+{
+    const BackupOutcome outcome = DiaryBackup(path).make_daily_copy(QDateTime::fromString(when, Qt::ISODate));
+    std::printf("%d %s\n", int(outcome.status),
+                (outcome.status == BackupStatus::Done ? outcome.path : outcome.reason).toUtf8().constData());
+    return 0;
+}
+
 int hold_write_lock(const QString& path)
 {
     sqlite3* db = nullptr;
@@ -120,10 +131,12 @@ int main(int argc, char* argv[])
         return save_until_killed(args[2], args[3].toInt());
     if (args.size() == 4 && args[1] == QLatin1String("backup"))
         return back_up_until_killed(args[2], args[3].toInt());
+    if (args.size() == 4 && args[1] == QLatin1String("daily"))
+        return make_one_daily_copy(args[2], args[3]);
     if (args.size() == 3 && args[1] == QLatin1String("lock"))
         return hold_write_lock(args[2]);
     if (args.size() == 3 && args[1] == QLatin1String("open"))
         return open_when_told(args[2]);
-    std::fprintf(stderr, "usage: crash_helper save <diary> <first> | backup <diary> <first day> | lock <diary> | open <diary>\n");
+    std::fprintf(stderr, "usage: crash_helper save <diary> <first> | backup <diary> <first day> | daily <diary> <when> | lock <diary> | open <diary>\n");
     return 2;
 }

@@ -9,7 +9,9 @@
 #include "support/files.h"
 #include "support/mounts.h"
 #include "support/raw_db.h"
+#include "support/read_only.h"
 
+#include <QProcess>
 #include <QStorageInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -18,6 +20,8 @@
 
 #include <atomic>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -165,6 +169,9 @@ private slots:
     void retentionRules_data()
     {
         QTest::addColumn<QList<QDate>>("days");
+        // The copies' numbers, in the order they were made; none: names
+        // of an earlier version, without one.
+        QTest::addColumn<QList<int>>("numbers");
         QTest::addColumn<QList<qint64>>("sizes");
         QTest::addColumn<qint64>("diary_size");
         QTest::addColumn<QList<QDate>>("kept");
@@ -174,15 +181,15 @@ private slots:
         for (int k = 0; k < 10; ++k)
             sparse << today.addDays(-20 * k);
         QTest::newRow("a copy every twenty days")
-            << sparse << QList<qint64>(10, 1) << qint64(100) << sparse.mid(0, 7);
+            << sparse << QList<int>() << QList<qint64>(10, 1) << qint64(100) << sparse.mid(0, 7);
         // A diary that grew: the small old copies fit beside the big new ones.
         QTest::newRow("old copies smaller than the diary")
             << QList<QDate>{today, today.addDays(-1), today.addDays(-2), today.addDays(-10), today.addDays(-17)}
-            << QList<qint64>{100, 100, 60, 30, 20} << qint64(100)
+            << QList<int>() << QList<qint64>{100, 100, 60, 30, 20} << qint64(100)
             << QList<QDate>{today, today.addDays(-1), today.addDays(-2), today.addDays(-10)};
         QTest::newRow("a copy larger than the whole budget")
-            << QList<QDate>{today, today.addDays(-1), today.addDays(-2)} << QList<qint64>{500, 500, 1}
-            << qint64(100) << QList<QDate>{today, today.addDays(-1)};
+            << QList<QDate>{today, today.addDays(-1), today.addDays(-2)} << QList<int>()
+            << QList<qint64>{500, 500, 1} << qint64(100) << QList<QDate>{today, today.addDays(-1)};
         // Beyond the seven days, each earlier week keeps its newest copy; a
         // week without one keeps nothing, and a fifth week back is let go.
         QList<QDate> week_days;
@@ -191,19 +198,43 @@ private slots:
         QTest::newRow("weeks with gaps")
             << week_days + QList<QDate>{today.addDays(-13), today.addDays(-15), today.addDays(-21),
                                         today.addDays(-22), today.addDays(-37)}
-            << QList<qint64>(12, 1) << qint64(100)
+            << QList<int>() << QList<qint64>(12, 1) << qint64(100)
             << week_days + QList<QDate>{today.addDays(-13), today.addDays(-21)};
+
+        // Clocks set wrong. The copy made last (the highest number) and the
+        // one before it stay whatever their dates; a copy dated after today
+        // is old.
+        const QDate ahead(2099, 3, 1);
+        QTest::newRow("the copy before the new one is dated in the future")
+            << QList<QDate>{today.addDays(-8), today.addDays(-7), ahead, today} << QList<int>{1, 2, 3, 4}
+            << QList<qint64>(4, 100) << qint64(100) << QList<QDate>{today.addDays(-7), ahead, today};
+        QTest::newRow("copies dated in the future, made before the last three")
+            << QList<QDate>{ahead, ahead.addDays(1), today.addDays(-2), today.addDays(-1), today}
+            << QList<int>{1, 2, 3, 4, 5} << QList<qint64>(5, 1) << qint64(100)
+            << QList<QDate>{today.addDays(-2), today.addDays(-1), today};
+        const QDate behind(2000, 1, 1);
+        QTest::newRow("copies dated years back, made last before today's")
+            << QList<QDate>{today.addDays(-4), today.addDays(-3), behind, behind.addDays(1), today}
+            << QList<int>{1, 2, 3, 4, 5} << QList<qint64>(5, 100) << qint64(100)
+            << QList<QDate>{behind, behind.addDays(1), today};
+        // An earlier version's names count as made before any numbered one,
+        // even the one dated today.
+        QTest::newRow("names without a number")
+            << QList<QDate>{today, ahead, today.addDays(-2), today.addDays(-1)} << QList<int>{0, 0, 1, 2}
+            << QList<qint64>(4, 100) << qint64(100) << QList<QDate>{today, today.addDays(-2), today.addDays(-1)};
     }
 
     void retentionRules()
     {
         QFETCH(QList<QDate>, days);
+        QFETCH(QList<int>, numbers);
         QFETCH(QList<qint64>, sizes);
         QFETCH(qint64, diary_size);
         QFETCH(QList<QDate>, kept);
         QList<StoredCopy> copies;
         for (int i = 0; i < days.size(); ++i)
-            copies.append({QStringLiteral("/b/%1").arg(i), QDateTime(days.at(i), QTime(9, 30)), sizes.at(i)});
+            copies.append({QStringLiteral("/b/%1").arg(i), QDateTime(days.at(i), QTime(9, 30)), sizes.at(i),
+                           numbers.value(i)});
         const QList<StoredCopy> doomed = copies_to_delete(copies, QDate(2026, 12, 9), diary_size, RetentionRules{});
         QList<QDate> remaining = days;
         for (const StoredCopy& copy : doomed)
@@ -211,6 +242,74 @@ private slots:
         std::sort(remaining.begin(), remaining.end());
         std::sort(kept.begin(), kept.end());
         QCOMPARE(remaining, kept);
+    }
+
+    // The computer's clock jumps to 2099 for a few days and back, later to
+    // 2000 and back, as a dead clock battery or a second system on the
+    // machine makes it, over copies an earlier version named without a
+    // number. Every day's copy holds the diary as it was saved and stays,
+    // with the one made before it; once the clock has been right for two
+    // weeks, what was dated wrong has gone like any old copy.
+    void wrongClockNeverCostsTheNewCopy_data()
+    {
+        QTest::addColumn<int>("size_factor");
+        QTest::addColumn<QDate>("first_kept");
+        QTest::newRow("three times the diary's size") << 3 << QDate(2026, 12, 25);
+        // The last seven days and the Sunday before them. On the days in
+        // 2000 every copy dated later counted as old, and only the newest
+        // two stayed: the copies of earlier weeks went then.
+        QTest::newRow("room for every copy") << 100 << QDate(2026, 12, 20);
+    }
+
+    void wrongClockNeverCostsTheNewCopy()
+    {
+        QFETCH(int, size_factor);
+        QFETCH(QDate, first_kept);
+        make_diary(diary);
+        QDir().mkpath(folder);
+        for (const char* earlier : {"DoranDiary-2026-10-30-0930.db", "DoranDiary-2098-05-05-0930.db"})
+            QVERIFY(QFile::copy(diary, QDir(folder).filePath(QLatin1String(earlier))));
+
+        QList<QDate> clock;
+        const auto days_from = [&clock](const QDate& first, int days) {
+            for (int i = 0; i < days; ++i)
+                clock << first.addDays(i);
+        };
+        days_from(QDate(2026, 11, 2), 21);
+        days_from(QDate(2099, 3, 1), 3);
+        // Back on the day of the last copy made by the right clock: that
+        // copy is older than the three since, so the day's copy is due.
+        days_from(QDate(2026, 11, 22), 21);
+        days_from(QDate(2000, 1, 1), 2);
+        days_from(QDate(2026, 12, 14), 14);
+
+        BackupSettings settings;
+        settings.retention.size_factor = size_factor;
+        DiaryBackup backup(diary, settings);
+        QString last_made;
+        for (int round = 0; round < clock.size(); ++round) {
+            const QDateTime now(clock.at(round), QTime(9, 30));
+            const QString when = QStringLiteral("round %1, %2").arg(round).arg(now.toString(Qt::ISODate));
+            save_extra_note(diary, QStringLiteral("2026-01-01"), QStringLiteral("%1번째 저장").arg(round));
+            QVERIFY2(!backup.made_on(now.date()), qPrintable(when));
+            const BackupOutcome made = backup.make_daily_copy(now);
+            QVERIFY2(made.status == BackupStatus::Done, qPrintable(when + QLatin1Char(' ') + made.reason));
+            QVERIFY2(QFileInfo::exists(made.path), qPrintable(when));
+            QCOMPARE(all_notes(made.path), all_notes(diary));
+            QCOMPARE(backup.automatic_copies().first().path, made.path);
+            if (!last_made.isEmpty())
+                QVERIFY2(QFileInfo::exists(last_made), qPrintable(when));
+            QVERIFY(backup.made_on(now.date()));
+            QCOMPARE(int(backup.make_daily_copy(now.addSecs(3600)).status), int(BackupStatus::NotDue));
+            last_made = made.path;
+        }
+        QList<QDate> left;
+        for (const StoredCopy& copy : backup.automatic_copies())
+            left.prepend(copy.taken.date());
+        QList<QDate> expected;
+        for (QDate day = first_kept; day <= clock.last(); day = day.addDays(1))
+            expected << day;
+        QCOMPARE(left, expected);
     }
 
     void listsCopiesWithTheirNotes()
@@ -393,6 +492,229 @@ private slots:
         QVERIFY(QFileInfo::exists(unfinished));
         other.unlock();
         QCOMPARE(int(backup.make_daily_copy(MORNING).status), int(BackupStatus::Done));
+    }
+
+    // Names that mean something to a pattern, or that begin like the name
+    // of another diary in the folder: each diary finds exactly its own
+    // copies, and its clean-up leaves the other's files alone, its
+    // unfinished copy and lock included.
+    void oddNamesKeepTheirCopiesApart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("neighbour");
+        QTest::newRow("brackets") << QStringLiteral("일기 [2026].db") << QStringLiteral("일기 2.db");
+        QTest::newRow("a star") << QStringLiteral("일기*.db") << QStringLiteral("일기 둘째.db");
+        QTest::newRow("a question mark") << QStringLiteral("일기?.db") << QStringLiteral("일기1.db");
+        QTest::newRow("spaces") << QStringLiteral("우리 가족 일기.db") << QStringLiteral("우리 가족.db");
+        QTest::newRow("the other's name begins with this one")
+            << QStringLiteral("DoranDiary.db") << QStringLiteral("DoranDiary-둘째.db");
+        QTest::newRow("this name begins with the other's")
+            << QStringLiteral("DoranDiary-둘째.db") << QStringLiteral("DoranDiary.db");
+        QTest::newRow("the other is named like a copy")
+            << QStringLiteral("DoranDiary.db") << QStringLiteral("DoranDiary-2026-12-14-0930.db");
+    }
+
+    void oddNamesKeepTheirCopiesApart()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, neighbour);
+        const QString ours = dir->filePath(name);
+        const QString theirs = dir->filePath(neighbour);
+        make_diary(ours);
+        make_diary(theirs);
+        save_extra_note(theirs, QStringLiteral("2026-01-01"), QStringLiteral("다른 일기"));
+        const DiaryBackup other(theirs);
+        QCOMPARE(int(other.make_daily_copy(MORNING.addDays(-1)).status), int(BackupStatus::Done));
+        // The other diary's copy is being written right now.
+        const QString their_partial = other.names().automatic(MORNING, 2) + BackupNames::partial_suffix();
+        write_file(their_partial, "반쯤 쓴 복사본");
+        write_file(their_partial + QStringLiteral("-journal"), "저널");
+        ExclusiveLock their_lock(other.names().lock_file());
+        QVERIFY(their_lock.try_lock());
+        const QStringList before = entries(folder);
+
+        BackupSettings settings;
+        settings.retention.size_factor = 3;
+        const DiaryBackup backup(ours, settings);
+        for (int day = 0; day < 5; ++day) {
+            const QDateTime now = MORNING.addDays(day);
+            QCOMPARE(int(backup.make_daily_copy(now).status), int(BackupStatus::Done));
+            QVERIFY(backup.made_on(now.date()));
+            QCOMPARE(int(backup.make_daily_copy(now.addSecs(60)).status), int(BackupStatus::NotDue));
+        }
+        // Five days, and what the rules keep of them: three copies as large as the diary.
+        const QList<BackupEntry> listed = backup.list_copies();
+        QCOMPARE(listed.size(), 3);
+        for (const BackupEntry& entry : listed)
+            QCOMPARE(all_notes(entry.path), all_notes(ours));
+        for (const QString& file : before)
+            QVERIFY2(QFileInfo::exists(QDir(folder).filePath(file)), qPrintable(file));
+        QCOMPARE(other.list_copies().size(), 1);
+        QCOMPARE(all_notes(other.list_copies().first().path), all_notes(theirs));
+    }
+
+    // Two diaries of one folder copied at the same time: the one that
+    // starts second clears its own leftovers while the other's copy is
+    // half written, and both copies come out whole.
+    void twoDiariesBackUpAtOnceInOneFolder()
+    {
+        const QString second = dir->filePath(QStringLiteral("DoranDiary-둘째.db"));
+        make_large_diary(diary, 20, 20'000);
+        make_large_diary(second, 25, 20'000);
+        BackupSettings settings;
+        settings.copy.pages_per_step = 2;
+        QSemaphore halfway;
+        QSemaphore go_on;
+        BackupOutcome of_second;
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            bool waited = false;
+            of_second = DiaryBackup(second, settings).make_daily_copy(MORNING, [&](qint64 done, qint64 total) {
+                if (!waited && done * 2 >= total) {
+                    waited = true;
+                    halfway.release();
+                    go_on.acquire();
+                }
+                return true;
+            });
+        }));
+        worker->start();
+        QVERIFY(halfway.tryAcquire(1, 30'000));
+        const BackupOutcome of_first = DiaryBackup(diary, settings).make_daily_copy(MORNING);
+        go_on.release();
+        QVERIFY(worker->wait(60'000));
+        QCOMPARE(int(of_first.status), int(BackupStatus::Done));
+        QVERIFY2(of_second.status == BackupStatus::Done, qPrintable(of_second.reason));
+        QCOMPARE(all_notes(of_first.path), all_notes(diary));
+        QCOMPARE(all_notes(of_second.path), all_notes(second));
+        QCOMPARE(integrity_of(of_second.path), QStringLiteral("ok"));
+        QCOMPARE(unfinished_files(folder), QStringList());
+    }
+
+    // A folder the copy cannot be written to is a failure with its reason,
+    // never taken for another window at work; nothing is left behind.
+    void unwritableBackupFolderIsAFailure_data()
+    {
+        QTest::addColumn<bool>("folder_exists");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("백업 is read-only") << true << QStringLiteral("백업 폴더에 쓸 수 없습니다: ");
+        QTest::newRow("백업 cannot be made") << false << QStringLiteral("백업 폴더를 만들 수 없습니다: ");
+    }
+
+    void unwritableBackupFolderIsAFailure()
+    {
+        QFETCH(bool, folder_exists);
+        QFETCH(QString, reason);
+        make_diary(diary);
+        if (folder_exists)
+            QDir().mkpath(folder);
+        const QByteArray diary_bytes = file_bytes(diary);
+        ReadOnlyGuard guard(folder_exists ? folder : dir->path());
+        if (!guard.active())
+            QSKIP("cannot make a folder read-only here (root without the immutable attribute)");
+        const BackupOutcome outcome = DiaryBackup(diary).make_daily_copy(MORNING);
+        QCOMPARE(int(outcome.status), int(BackupStatus::Failed));
+        QVERIFY2(outcome.reason.startsWith(reason), qPrintable(outcome.reason));
+        QCOMPARE(file_bytes(diary), diary_bytes);
+        QCOMPARE(QFileInfo::exists(folder) ? entries(folder) : QStringList(), QStringList());
+    }
+
+    // In a folder shared by several users (sticky, writable by all), locks
+    // of another user, whether an earlier version's shared one or one held
+    // right now, never keep this user's copy from being made; this user's
+    // own lock still does.
+    void anotherUsersLockNeverStopsACopy()
+    {
+        if (geteuid() != 0)
+            QSKIP("needs root, to run the copy as another user");
+        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/crash_helper");
+        make_diary(diary);
+        QDir().mkpath(folder);
+        QCOMPARE(::chmod(QFile::encodeName(dir->path()).constData(), 0777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(diary).constData(), 0644), 0);
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+        // Root's locks, one under the name every user shared before, both
+        // held by this process and unreadable to anyone else.
+        ExclusiveLock shared_before(QDir(folder).filePath(QStringLiteral(".DoranDiary.lock")));
+        ExclusiveLock roots(DiaryBackup(diary).names().lock_file());
+        QVERIFY(shared_before.try_lock());
+        QVERIFY(roots.try_lock());
+
+        QProcess other_user;
+        other_user.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(125);
+        });
+        other_user.start(helper, {QStringLiteral("daily"), diary, MORNING.toString(Qt::ISODate)});
+        QVERIFY(other_user.waitForFinished(30'000));
+        if (other_user.error() == QProcess::FailedToStart || other_user.exitCode() == 125)
+            QSKIP("cannot run the helper as the user nobody here");
+        const QString said = QString::fromUtf8(other_user.readAllStandardOutput()).trimmed();
+        QVERIFY2(said.startsWith(QStringLiteral("%1 ").arg(int(BackupStatus::Done))), qPrintable(said));
+        const QString copy = said.section(QLatin1Char(' '), 1);
+        QCOMPARE(all_notes(copy), all_notes(diary));
+        QCOMPARE(int(DiaryBackup(diary).make_daily_copy(MORNING.addDays(1)).status), int(BackupStatus::Busy));
+    }
+
+    // A diary whose file ends in a long hole (extended without being
+    // written, as some copying tools leave it) takes little room on the
+    // disk and its copies take as little: the room asked for is what it
+    // uses, not its size.
+    void sparseDiaryNeedsOnlyTheRoomItUses_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("daily copy") << QStringLiteral("daily");
+        QTest::newRow("copy on request") << QStringLiteral("request");
+        QTest::newRow("restore from a sparse file") << QStringLiteral("restore");
+    }
+
+    void sparseDiaryNeedsOnlyTheRoomItUses()
+    {
+        QFETCH(QString, what);
+        make_large_diary(diary, 5, 10'000);
+        const QString sparse = what == QLatin1String("restore") ? dir->filePath(QStringLiteral("sparse.db")) : diary;
+        if (sparse != diary)
+            QVERIFY(QFile::copy(diary, sparse));
+        const QList<QVariantList> notes = all_notes(sparse);
+        const qint64 apparent = qMax(QStorageInfo(dir->path()).bytesAvailable() * 4, qint64(1) << 40);
+        {
+            QFile file(sparse);
+            if (!file.open(QIODevice::ReadWrite) || !file.resize(apparent))
+                QSKIP("this file system cannot hold a sparse file that large");
+        }
+        QVERIFY(bytes_on_disk(sparse) < qint64(10) << 20);
+
+        BackupOutcome outcome;
+        if (what == QLatin1String("daily"))
+            outcome = DiaryBackup(diary).make_daily_copy(MORNING);
+        else if (what == QLatin1String("request"))
+            outcome = DiaryBackup(diary).make_copy_to(dir->filePath(QStringLiteral("사본.db")));
+        else
+            outcome = DiaryBackup(diary).restore_from(sparse, MORNING);
+        QVERIFY2(outcome.status == BackupStatus::Done, qPrintable(outcome.reason));
+        QCOMPARE(all_notes(what == QLatin1String("restore") ? diary : outcome.path), notes);
+    }
+
+    // The copy's check finds the diary's own pages damaged: the outcome
+    // says so, apart from a failed copy, and no copy is deleted.
+    void damagedDiaryIsToldApartFromAFailedCopy()
+    {
+        make_large_diary(diary, 30, 20'000);
+        BackupSettings roomy;
+        roomy.retention.size_factor = 100;
+        for (int day = 3; day >= 1; --day)
+            QCOMPARE(int(DiaryBackup(diary, roomy).make_daily_copy(MORNING.addDays(-day)).status),
+                     int(BackupStatus::Done));
+        const QStringList before = entries(folder);
+        damage_diary(diary);
+
+        // Rules that would delete a copy after any new one.
+        BackupSettings tight;
+        tight.retention.size_factor = 1;
+        const BackupOutcome outcome = DiaryBackup(diary, tight).make_daily_copy(MORNING);
+        QCOMPARE(int(outcome.status), int(BackupStatus::DiaryDamaged));
+        QVERIFY2(outcome.reason.startsWith(QStringLiteral("일기 파일이 손상되었습니다 (")), qPrintable(outcome.reason));
+        QCOMPARE(entries(folder), before);
+        QVERIFY(outcome.deleted.isEmpty());
     }
 
     void copyOnRequest()

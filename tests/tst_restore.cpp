@@ -18,14 +18,6 @@ const QDateTime NOW(QDate(2026, 12, 15), QTime(21, 5));
 // The second copy of the diary: the first is the automatic one made in init().
 const QString KEPT_NAME = QStringLiteral("DoranDiary-2026-12-15-2105-2번-복원-전.db");
 
-void overwrite_page(const QString& path, qint64 page, quint32 seed)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.seek((page - 1) * 4096));
-    f.write(noise(4096, seed));
-}
-
 } // namespace
 
 class TestRestore : public QObject
@@ -107,6 +99,13 @@ private slots:
         QTest::newRow("the diary itself") << "self" << "지금 쓰고 있는 일기 파일입니다.";
         QTest::newRow("the diary through a link") << "link" << "지금 쓰고 있는 일기 파일입니다.";
         QTest::newRow("no such file") << "missing" << "파일이 없습니다";
+        // Chosen with "다른 파일…" too: looked at, never opened, so a pipe
+        // cannot make the restore wait for ever.
+        QTest::newRow("a named pipe") << "pipe" << "도란일기 데이터베이스가 아닙니다 (이름 있는 파이프입니다).";
+        QTest::newRow("a link to a named pipe") << "pipe link" << "도란일기 데이터베이스가 아닙니다 (이름 있는 파이프입니다).";
+        QTest::newRow("a device") << "device" << "도란일기 데이터베이스가 아닙니다 (장치 파일입니다).";
+        QTest::newRow("a socket") << "socket" << "도란일기 데이터베이스가 아닙니다 (소켓입니다).";
+        QTest::newRow("a folder") << "folder" << "도란일기 데이터베이스가 아닙니다 (폴더입니다).";
     }
 
     void refusesWhatIsNotAWholeDiary()
@@ -126,7 +125,7 @@ private slots:
             QVERIFY(RawDb(chosen).exec("CREATE TRIGGER undo AFTER INSERT ON notes BEGIN DELETE FROM notes; END"));
         } else if (kind == QLatin1String("damaged")) {
             make_large_diary(chosen, 30, 20'000);
-            overwrite_page(chosen, QFileInfo(chosen).size() / 4096 / 2, 3);
+            damage_diary(chosen);
         } else if (kind == QLatin1String("cut")) {
             make_large_diary(chosen, 30, 20'000);
             QFile f(chosen);
@@ -135,19 +134,76 @@ private slots:
             chosen = dir->path() + QStringLiteral("/./DoranDiary.db");
         } else if (kind == QLatin1String("link")) {
             QVERIFY(QFile::link(diary, chosen));
+        } else if (kind == QLatin1String("pipe link")) {
+            QVERIFY(QFile::link(make_special_file(QStringLiteral("pipe"), dir->filePath(QStringLiteral("pipe"))), chosen));
+        } else if (kind != QLatin1String("missing")) {
+            chosen = make_special_file(kind, chosen);
         }
+        const std::unique_ptr<PipeWatch> pipe =
+            kind.startsWith(QLatin1String("pipe")) ? std::make_unique<PipeWatch>(chosen) : nullptr;
         const QByteArray diary_bytes = file_bytes(diary);
-        const QByteArray chosen_bytes = QFileInfo::exists(chosen) ? file_bytes(chosen) : QByteArray();
+        const bool regular = QFileInfo(chosen).isFile();
+        const QByteArray chosen_bytes = regular ? file_bytes(chosen) : QByteArray();
         const QStringList folder_before = entries(folder);
 
         const BackupOutcome outcome = DiaryBackup(diary).restore_from(chosen, NOW);
         QCOMPARE(int(outcome.status), int(BackupStatus::Failed));
         QVERIFY2(outcome.reason.startsWith(reason), qPrintable(outcome.reason));
+        QVERIFY(!pipe || !pipe->reader_came());
         QCOMPARE(file_bytes(diary), diary_bytes);
-        if (QFileInfo::exists(chosen))
+        if (regular)
             QCOMPARE(file_bytes(chosen), chosen_bytes);
         QCOMPARE(entries(folder), folder_before);
         QCOMPARE(unfinished_files(dir->path()), QStringList());
+    }
+
+    // A diary reached through a symbolic link, as one kept in a synced
+    // folder often is: the restored diary goes into the file the link leads
+    // to, the link stays as it was, and a save through it lands there.
+    void restoreThroughALinkKeepsTheLink_data()
+    {
+        QTest::addColumn<QString>("link_text");
+        QTest::newRow("relative") << QStringLiteral("../cloud/real.db");
+        QTest::newRow("absolute") << QString();
+        QTest::newRow("to another link") << QStringLiteral("../cloud/link.db");
+    }
+
+    void restoreThroughALinkKeepsTheLink()
+    {
+        QFETCH(QString, link_text);
+        const QString home = dir->filePath(QStringLiteral("home"));
+        const QString cloud = dir->filePath(QStringLiteral("cloud"));
+        const QString real = cloud + QStringLiteral("/real.db");
+        QDir().mkpath(home);
+        QDir().mkpath(cloud);
+        QVERIFY(QFile::rename(diary, real));
+        QVERIFY(QFile::link(QStringLiteral("real.db"), cloud + QStringLiteral("/link.db")));
+        if (link_text.isEmpty())
+            link_text = real;
+        const QString link = home + QStringLiteral("/DoranDiary.db");
+        QVERIFY(QFile::link(link_text, link));
+        const QList<QVariantList> before = all_notes(real);
+        const QList<QVariantList> in_copy = all_notes(copy);
+        const QStringList in_cloud = entries(cloud);
+
+        const BackupOutcome outcome = DiaryBackup(link).restore_from(copy, NOW);
+        QVERIFY2(outcome.status == BackupStatus::Done, qPrintable(outcome.reason));
+        QVERIFY(QFileInfo(link).isSymbolicLink());
+        char target[4096] = {};
+        QVERIFY(::readlink(QFile::encodeName(link).constData(), target, sizeof(target) - 1) > 0);
+        QCOMPARE(QFile::decodeName(target), link_text);
+        QCOMPARE(all_notes(real), in_copy);
+        QCOMPARE(all_notes(outcome.path), before);
+        QCOMPARE(QFileInfo(outcome.path).absolutePath(), home + QStringLiteral("/백업"));
+        QCOMPARE(entries(cloud), in_cloud);
+        QCOMPARE(entries(home), (QStringList{QStringLiteral("DoranDiary.db"), QStringLiteral("백업")}));
+
+        {
+            DatabaseManager db(link);
+            QVERIFY(db.save_note(1, QStringLiteral("2001-02-03"), FIXTURE_OBSERVER, QStringLiteral("링크로 쓴 글"),
+                                 QString(), QString(), {}, {}, std::nullopt));
+        }
+        QCOMPARE(all_notes(real).size(), in_copy.size() + 1);
     }
 
     // Every write, sync and deletion SQLite makes on the way fails in turn,
