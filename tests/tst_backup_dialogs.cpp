@@ -8,6 +8,7 @@
 #include "support/diaries.h"
 #include "support/fake_prompts.h"
 #include "support/files.h"
+#include "support/read_only.h"
 
 #include <QMessageBox>
 #include <QProgressBar>
@@ -147,22 +148,34 @@ private slots:
 
     void restoreFromAnotherFile_data()
     {
-        QTest::addColumn<bool>("a_diary");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("answer");
-        QTest::newRow("a diary, confirmed") << true << int(QMessageBox::Yes);
-        QTest::newRow("a diary, not confirmed") << true << int(QMessageBox::No);
-        QTest::newRow("a letter") << false << int(QMessageBox::Yes);
+        // Why the file is not taken; none for a diary.
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("a diary, confirmed") << "diary" << int(QMessageBox::Yes) << QString();
+        QTest::newRow("a diary, not confirmed") << "diary" << int(QMessageBox::No) << QString();
+        QTest::newRow("a letter") << "letter" << int(QMessageBox::Yes)
+                                  << "도란일기 데이터베이스가 아닙니다 (file is not a database).";
+        QTest::newRow("a named pipe") << "pipe" << int(QMessageBox::Yes)
+                                      << "도란일기 데이터베이스가 아닙니다 (이름 있는 파이프입니다).";
+        QTest::newRow("a device") << "device" << int(QMessageBox::Yes)
+                                  << "도란일기 데이터베이스가 아닙니다 (장치 파일입니다).";
     }
 
     void restoreFromAnotherFile()
     {
-        QFETCH(bool, a_diary);
+        QFETCH(QString, kind);
         QFETCH(int, answer);
-        const QString other = dir->filePath(QStringLiteral("다른 일기.db"));
-        if (a_diary)
+        QFETCH(QString, refusal);
+        QString other = dir->filePath(QStringLiteral("다른 일기.db"));
+        if (kind == QLatin1String("diary"))
             make_large_diary(other, 5, 1000);
-        else
+        else if (kind == QLatin1String("letter"))
             write_file(other, QByteArray("오늘은 비가 왔다.\n").repeated(100));
+        else
+            other = make_special_file(kind, other);
+        const std::unique_ptr<PipeWatch> pipe =
+            kind == QLatin1String("pipe") ? std::make_unique<PipeWatch>(other) : nullptr;
         QWidget window;
         DatabaseManager db(diary);
         BackupActions actions(&window, db);
@@ -179,7 +192,7 @@ private slots:
 
         const bool restored = actions.restore_from_backup();
         QVERIFY(list_empty);
-        QCOMPARE(restored, a_diary && answer == QMessageBox::Yes);
+        QCOMPARE(restored, refusal.isEmpty() && answer == QMessageBox::Yes);
         if (restored) {
             QVERIFY(confirmations.first().startsWith(QStringLiteral("'다른 일기.db'(으)로 일기를 되돌립니다.")));
             QCOMPARE(db.load_note(1, QStringLiteral("2020-01-05"))->emotion, QStringLiteral("큰 일기 4"));
@@ -187,10 +200,10 @@ private slots:
         }
         QCOMPARE(file_bytes(diary), before);
         QVERIFY(!QFileInfo::exists(folder) || finished_copies(folder).isEmpty());
-        if (!a_diary) {
+        QVERIFY(!pipe || !pipe->reader_came());
+        if (!refusal.isEmpty()) {
             expect_last(fake, Prompts::Icon::Critical, QStringLiteral("오류"),
-                        QStringLiteral("복원하지 못했습니다:\n도란일기 데이터베이스가 아닙니다 (file is not a "
-                                       "database).\n\n지금의 일기는 그대로입니다."));
+                        QStringLiteral("복원하지 못했습니다:\n%1\n\n지금의 일기는 그대로입니다.").arg(refusal));
         }
         QVERIFY(db.save_note(1, QStringLiteral("2026-12-16"), FIXTURE_OBSERVER, QStringLiteral("그대로"), QString(),
                              QString(), {}, {}, std::nullopt));
@@ -243,6 +256,143 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(notices.count(), 1);
         QCOMPARE(finished_copies(folder), QStringList());
+        QVERIFY(fake->messages.isEmpty());
+    }
+
+    // Days of a clock that runs right, jumps to 2099 and comes back: each
+    // day the status bar names a copy that is there and holds the diary as
+    // saved, and the restore dialog offers the copy made last first.
+    void wrongClockThroughTheWindowActions()
+    {
+        QWidget window;
+        DatabaseManager db(diary);
+        BackupActions actions(&window, db);
+        QDateTime now;
+        actions.set_clock([&] { return now; });
+        QSignalSpy notices(&actions, &BackupActions::notice);
+        QList<QDate> days;
+        for (int i = 0; i < 5; ++i)
+            days << QDate(2026, 11, 2).addDays(i);
+        days << QDate(2099, 3, 1) << QDate(2099, 3, 2) << QDate(2026, 11, 7) << QDate(2026, 11, 8);
+        for (const QDate& day : days) {
+            now = QDateTime(day, QTime(9, 30));
+            QVERIFY(db.save_note(1, QStringLiteral("2001-01-01"), FIXTURE_OBSERVER, day.toString(Qt::ISODate),
+                                 QString(), QString(), {}, {}, std::nullopt));
+            notices.clear();
+            actions.after_successful_save();
+            QVERIFY(notices.wait(10'000));
+            const QString said = notices.first().first().toString();
+            const QString prefix = QStringLiteral("💾 오늘의 자동 백업을 만들었습니다: ");
+            QVERIFY2(said.startsWith(prefix), qPrintable(said));
+            const QString made = QDir(folder).filePath(said.mid(prefix.size()));
+            QVERIFY2(QFileInfo::exists(made), qPrintable(said));
+            QCOMPARE(all_notes(made), all_notes(diary));
+        }
+
+        QStringList first_row;
+        on_restore_dialog = [&](RestoreDialog& dialog) {
+            first_row = row_texts(dialog.table(), dialog.table()->currentRow());
+            return int(QDialog::Rejected);
+        };
+        QVERIFY(!actions.restore_from_backup());
+        QCOMPARE(first_row.mid(0, 2), (QStringList{QStringLiteral("2026-11-08"), QStringLiteral("09:30")}));
+    }
+
+    // A teacher opens one class's diary, then loads another's: each gets
+    // its copy of the day, also when the second is saved while the first
+    // one's copy still runs.
+    void eachDiaryGetsItsOwnDailyCopy_data()
+    {
+        QTest::addColumn<bool>("while_copying");
+        QTest::newRow("one after the other") << false;
+        QTest::newRow("the second saved while the first is copied") << true;
+    }
+
+    void eachDiaryGetsItsOwnDailyCopy()
+    {
+        QFETCH(bool, while_copying);
+        const QString second = dir->filePath(QStringLiteral("2반.db"));
+        make_large_diary(diary, 30, 30'000);
+        make_diary(second);
+        QWidget window;
+        DatabaseManager db(diary);
+        BackupSettings settings;
+        settings.copy.pages_per_step = while_copying ? 1 : 256;
+        BackupActions actions(&window, db, settings);
+        actions.set_clock([] { return NOW; });
+        QSignalSpy notices(&actions, &BackupActions::notice);
+
+        actions.after_successful_save();
+        if (!while_copying)
+            QVERIFY(notices.wait(30'000));
+        QVERIFY(actions.automatic_copy_running() == while_copying);
+        db.switch_database(second);
+        actions.after_successful_save();
+        QTRY_COMPARE_WITH_TIMEOUT(notices.count(), 2, 20'000);
+        QVERIFY(!actions.automatic_copy_running());
+        QCOMPARE(notices.at(0).first().toString(),
+                 QStringLiteral("💾 오늘의 자동 백업을 만들었습니다: DoranDiary-2026-12-15-0930-1번.db"));
+        QCOMPARE(notices.at(1).first().toString(),
+                 QStringLiteral("💾 오늘의 자동 백업을 만들었습니다: 2반-2026-12-15-0930-1번.db"));
+        QCOMPARE(all_notes(QDir(folder).filePath(QStringLiteral("2반-2026-12-15-0930-1번.db"))), all_notes(second));
+        // Back to the first: its copy of the day is there.
+        db.switch_database(diary);
+        actions.after_successful_save();
+        QVERIFY(!actions.automatic_copy_running());
+    }
+
+    // A copy that cannot be made is said in the status bar once a day, with
+    // its reason, and tried again the next day.
+    void failedCopyIsSaidOnceADay()
+    {
+        QDir().mkpath(folder);
+        QWidget window;
+        DatabaseManager db(diary);
+        BackupActions actions(&window, db);
+        QDateTime now = NOW;
+        actions.set_clock([&] { return now; });
+        QSignalSpy notices(&actions, &BackupActions::notice);
+        {
+            ReadOnlyGuard guard(folder);
+            if (!guard.active())
+                QSKIP("cannot make a folder read-only here (root without the immutable attribute)");
+            for (int day = 0; day < 2; ++day) {
+                now = NOW.addDays(day);
+                actions.after_successful_save();
+                QVERIFY(notices.wait(10'000));
+                actions.after_successful_save();
+                QVERIFY(!actions.automatic_copy_running());
+                QCoreApplication::processEvents();
+                QCOMPARE(notices.count(), day + 1);
+                QVERIFY2(notices.last().first().toString().startsWith(
+                             QStringLiteral("⚠️ 자동 백업을 만들지 못했습니다: 백업 폴더에 쓸 수 없습니다: ")),
+                         qPrintable(notices.last().first().toString()));
+            }
+        }
+        now = NOW.addDays(2);
+        actions.after_successful_save();
+        QVERIFY(notices.wait(10'000));
+        QVERIFY(notices.last().first().toString().startsWith(QStringLiteral("💾 오늘의 자동 백업을 만들었습니다: ")));
+        QVERIFY(fake->messages.isEmpty());
+    }
+
+    void damagedDiaryIsSaidAtOnce()
+    {
+        make_large_diary(diary, 30, 20'000);
+        const BackupOutcome yesterday = DiaryBackup(diary).make_daily_copy(NOW.addDays(-1));
+        QCOMPARE(int(yesterday.status), int(BackupStatus::Done));
+        damage_diary(diary);
+        QWidget window;
+        DatabaseManager db(diary);
+        BackupActions actions(&window, db);
+        actions.set_clock([] { return NOW; });
+        QSignalSpy notices(&actions, &BackupActions::notice);
+        actions.after_successful_save();
+        QVERIFY(notices.wait(10'000));
+        QCOMPARE(notices.first().first().toString(),
+                 QStringLiteral("일기 파일이 손상되었습니다. 자동 백업을 만들며 검사해 보니 일기에 읽을 수 없는 부분이 "
+                                "있어요. 지난 백업은 그대로 두었어요."));
+        QCOMPARE(finished_copies(folder), QStringList{QFileInfo(yesterday.path).fileName()});
         QVERIFY(fake->messages.isEmpty());
     }
 

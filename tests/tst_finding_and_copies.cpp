@@ -12,6 +12,7 @@
 #include "support/backups.h"
 #include "support/diaries.h"
 #include "support/editor_fixture.h"
+#include "support/read_only.h"
 
 #include <QLineEdit>
 #include <QListView>
@@ -60,6 +61,10 @@ private slots:
     void backup_on_request_from_the_menu();
     void restore_from_the_menu_reloads_the_window();
     void daily_copy_after_the_first_save_of_a_day();
+    void each_loaded_diary_gets_its_daily_copy();
+    void status_bar_says_why_there_is_no_copy_data();
+    void status_bar_says_why_there_is_no_copy();
+    void restore_keeps_the_link_the_diary_was_opened_by();
 
 private:
     std::unique_ptr<DiaryWindow> open_years_window(const QDate& day)
@@ -263,6 +268,109 @@ void TestFindingAndCopies::daily_copy_after_the_first_save_of_a_day()
     now = now.addDays(1);
     save_and_settle();
     QCOMPARE(finished_copies(folder).size(), 2);
+}
+
+// One teacher, two classes: the diary opened first in the morning and the
+// one loaded after it each get their copy of the day.
+void TestFindingAndCopies::each_loaded_diary_gets_its_daily_copy()
+{
+    make_diary(diary_path());
+    const QString second = path(QStringLiteral("2반.db"));
+    make_diary(second);
+    auto window = open_window();
+    auto* copies = window->findChild<BackupActions*>();
+    copies->set_clock([] { return QDateTime(QDate(2026, 12, 15), QTime(9, 30)); });
+    const QString folder = path(QStringLiteral("백업"));
+    window->save_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!copies->automatic_copy_running(), 30'000);
+
+    prompts->file_answers << second;
+    window->menu_action(QStringLiteral("Load Database"))->trigger();
+    QCOMPARE(prompts->messages.last().title, QStringLiteral("완료"));
+    window->emotion_text->setPlainText(QStringLiteral("2반의 하루"));
+    window->save_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!copies->automatic_copy_running(), 30'000);
+    QCOMPARE(finished_copies(folder), (QStringList{QStringLiteral("2반-2026-12-15-0930-1번.db"),
+                                                   QStringLiteral("DoranDiary-2026-12-15-0930-1번.db")}));
+    QCOMPARE(all_notes(QDir(folder).filePath(QStringLiteral("2반-2026-12-15-0930-1번.db"))), all_notes(second));
+    QCOMPARE(window->statusBar()->currentMessage(),
+             QStringLiteral("💾 오늘의 자동 백업을 만들었습니다: 2반-2026-12-15-0930-1번.db"));
+}
+
+void TestFindingAndCopies::status_bar_says_why_there_is_no_copy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("백업 cannot be written")
+        << QStringLiteral("read-only") << QStringLiteral("⚠️ 자동 백업을 만들지 못했습니다: 백업 폴더에 쓸 수 없습니다: ");
+    QTest::newRow("the diary is damaged") << QStringLiteral("damaged") << QStringLiteral("일기 파일이 손상되었습니다. ");
+}
+
+void TestFindingAndCopies::status_bar_says_why_there_is_no_copy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, said);
+    make_large_diary(diary_path(), 30, 20'000);
+    const QString folder = path(QStringLiteral("백업"));
+    QDir().mkpath(folder);
+    auto window = open_window();
+    auto* copies = window->findChild<BackupActions*>();
+    copies->set_clock([] { return QDateTime(QDate(2026, 12, 15), QTime(9, 30)); });
+    std::unique_ptr<ReadOnlyGuard> guard;
+    if (cause == QLatin1String("read-only")) {
+        guard = std::make_unique<ReadOnlyGuard>(folder);
+        if (!guard->active())
+            QSKIP("cannot make a folder read-only here (root without the immutable attribute)");
+    } else {
+        // Pages of an old note's photo go bad while the window is open.
+        damage_diary(diary_path());
+    }
+    window->emotion_text->setPlainText(QStringLiteral("오늘의 기록"));
+    window->save_btn->click();
+    QCOMPARE(prompts->messages.last().title, QStringLiteral("성공"));
+    QTRY_VERIFY_WITH_TIMEOUT(!copies->automatic_copy_running(), 30'000);
+    QVERIFY2(window->statusBar()->currentMessage().startsWith(said), qPrintable(window->statusBar()->currentMessage()));
+    QCOMPARE(finished_copies(folder), QStringList());
+}
+
+// The diary was opened through a symbolic link into another folder: a
+// restore from the menu replaces the file behind the link, the link stays,
+// and the window goes on saving into that file.
+void TestFindingAndCopies::restore_keeps_the_link_the_diary_was_opened_by()
+{
+    const QString cloud = path(QStringLiteral("cloud"));
+    QDir().mkpath(cloud);
+    const QString real = cloud + QStringLiteral("/real.db");
+    make_years_diary(real);
+    const QString copy = path(QStringLiteral("예전 일기.db"));
+    QVERIFY(QFile::copy(real, copy));
+    QVERIFY(QFile::link(QStringLiteral("cloud/real.db"), diary_path()));
+    auto window = open_window();
+    window->navigate_to(window->current_user(), QDate(2026, 3, 11));
+    window->emotion_text->setPlainText(QStringLiteral("복원하면 사라질 글"));
+    window->save_btn->click();
+
+    prompts->file_answers << copy;
+    prompts->on_dialog = [](QDialog& dialog) {
+        if (auto* restore = qobject_cast<RestoreDialog*>(&dialog)) {
+            restore->other_file_button()->click();
+            return restore->result();
+        }
+        if (qobject_cast<QMessageBox*>(&dialog))
+            return int(QMessageBox::Yes);
+        return qobject_cast<BackupProgressDialog*>(&dialog) ? dialog.exec() : int(QDialog::Rejected);
+    };
+    window->menu_action(QStringLiteral("백업에서 복원…"))->trigger();
+    QCOMPARE(prompts->messages.last().title, QStringLiteral("완료"));
+    QCOMPARE(QFileInfo(diary_path()).symLinkTarget(), real);
+    QCOMPARE(all_notes(real), all_notes(copy));
+    QCOMPARE(window->emotion_text->toPlainText(), QStringLiteral("맑은 날"));
+
+    window->emotion_text->setPlainText(QStringLiteral("복원한 뒤에 쓴 글"));
+    window->save_btn->click();
+    QCOMPARE(prompts->messages.last().title, QStringLiteral("성공"));
+    QCOMPARE(DatabaseManager(real).load_note(window->current_user().value(), QStringLiteral("2026-03-11"))->emotion,
+             QStringLiteral("복원한 뒤에 쓴 글"));
 }
 
 QTEST_MAIN(TestFindingAndCopies)
