@@ -67,6 +67,22 @@ private slots:
     void restore_keeps_the_link_the_diary_was_opened_by();
 
 private:
+    // File → "백업에서 복원…", "다른 파일…" `file`, confirmed.
+    void restore_from_other_file(DiaryWindow& window, const QString& file)
+    {
+        prompts->file_answers << file;
+        prompts->on_dialog = [](QDialog& dialog) {
+            if (auto* restore = qobject_cast<RestoreDialog*>(&dialog)) {
+                restore->other_file_button()->click();
+                return restore->result();
+            }
+            if (qobject_cast<QMessageBox*>(&dialog))
+                return int(QMessageBox::Yes);
+            return qobject_cast<BackupProgressDialog*>(&dialog) ? dialog.exec() : int(QDialog::Rejected);
+        };
+        window.menu_action(QStringLiteral("백업에서 복원…"))->trigger();
+    }
+
     std::unique_ptr<DiaryWindow> open_years_window(const QDate& day)
     {
         make_years_diary(diary_path());
@@ -223,17 +239,7 @@ void TestFindingAndCopies::restore_from_the_menu_reloads_the_window()
     add_user(*window, *prompts, QStringLiteral("새 식구"));
     QCOMPARE(window->user_combo->count(), 3);
 
-    prompts->file_answers << copy;
-    prompts->on_dialog = [this](QDialog& dialog) {
-        if (auto* restore = qobject_cast<RestoreDialog*>(&dialog)) {
-            restore->other_file_button()->click();
-            return restore->result();
-        }
-        if (qobject_cast<QMessageBox*>(&dialog))
-            return int(QMessageBox::Yes);
-        return qobject_cast<BackupProgressDialog*>(&dialog) ? dialog.exec() : int(QDialog::Rejected);
-    };
-    window->menu_action(QStringLiteral("백업에서 복원…"))->trigger();
+    restore_from_other_file(*window, copy);
     QCOMPARE(prompts->messages.last().title, QStringLiteral("완료"));
     QCOMPARE(window->user_combo->count(), 2);
     QCOMPARE(window->user_combo->currentText(), FIXTURE_USER);
@@ -350,17 +356,7 @@ void TestFindingAndCopies::restore_keeps_the_link_the_diary_was_opened_by()
     window->emotion_text->setPlainText(QStringLiteral("복원하면 사라질 글"));
     window->save_btn->click();
 
-    prompts->file_answers << copy;
-    prompts->on_dialog = [](QDialog& dialog) {
-        if (auto* restore = qobject_cast<RestoreDialog*>(&dialog)) {
-            restore->other_file_button()->click();
-            return restore->result();
-        }
-        if (qobject_cast<QMessageBox*>(&dialog))
-            return int(QMessageBox::Yes);
-        return qobject_cast<BackupProgressDialog*>(&dialog) ? dialog.exec() : int(QDialog::Rejected);
-    };
-    window->menu_action(QStringLiteral("백업에서 복원…"))->trigger();
+    restore_from_other_file(*window, copy);
     QCOMPARE(prompts->messages.last().title, QStringLiteral("완료"));
     QCOMPARE(QFileInfo(diary_path()).symLinkTarget(), real);
     QCOMPARE(all_notes(real), all_notes(copy));
