@@ -25,7 +25,8 @@ enum class BackupStatus {
     Done,
     // Today's automatic copy is already there.
     NotDue,
-    // Another copy of the program is writing or restoring a copy of this diary.
+    // Another copy of the program, run by this user, is writing or
+    // restoring a copy of this diary.
     Busy,
     // Skipped: the disk has less room than the copy needs (or filled up
     // while it was written). Nothing was changed.
