@@ -513,6 +513,26 @@ private slots:
         QCOMPARE(file_bytes(path), damaged);
     }
 
+    // A diary that has its mood index but no search index yet: the build of
+    // the search index, at the window's first opening, reads every page
+    // first and finds the damage before writing anything.
+    void damageFoundBeforeTheSearchIndexIsBuilt()
+    {
+        const QString path = dir.filePath(QStringLiteral("before-search.db"));
+        make_diary(path);
+        overwrite_page(path, root_page_of(path, "sqlite_autoindex_users_1"), 82);
+        const QByteArray damaged = file_bytes(path);
+
+        FakePrompts* fake = FakePrompts::install();
+        DiaryWindow app(path);
+        QCoreApplication::processEvents();
+        QVERIFY(app.diary().damaged());
+        expect_last(fake, Prompts::Icon::Critical, QStringLiteral("오류"),
+                    damaged_message(app.diary().damage(), NO_BACKUP));
+        QCOMPARE(app.emotion_text->toPlainText(), QStringLiteral("기록 0"));
+        QCOMPARE(file_bytes(path), damaged);
+    }
+
     // Damage in pages that only a save reads (the search index's texts):
     // the save is refused with what can be done, the words typed stay, the
     // newest automatic copy is restored on request with the damaged diary
