@@ -87,7 +87,7 @@ bool same_word(const char* a, const char* b)
 // look like numbers another value ("007" becomes 7), another collation
 // makes names that differ by letter case one name, NOT NULL or a generated
 // column makes saves fail.
-QString column_difference(Database& db, const char* table, const OwnColumn& own)
+QString column_difference(Database& db, const char* table, const OwnColumn& own, bool hidden)
 {
     const char* type = nullptr;
     const char* collation = nullptr;
@@ -98,13 +98,6 @@ QString column_difference(Database& db, const char* table, const OwnColumn& own)
                                       &autoincrement)
         != SQLITE_OK)
         return QString::fromLatin1(own.name);
-    bool hidden = false;
-    {
-        Statement info(db, "SELECT hidden FROM pragma_table_xinfo(?) WHERE name = ?");
-        info.bind(1, QString::fromLatin1(table));
-        info.bind(2, QString::fromLatin1(own.name));
-        hidden = info.step() && info.int64(0) != 0;
-    }
     const bool is_id = qstrcmp(own.name, "id") == 0;
     if (same_word(type, own.type) && same_word(collation, "BINARY") && !not_null && !hidden
         && bool(primary) == is_id && bool(autoincrement) == is_id)
@@ -161,8 +154,16 @@ void require_unique(Database& db, const char* table, QStringList columns)
 
 void require_own_columns(Database& db, const char* table, const OwnColumn* columns, int count)
 {
+    QStringList generated;
+    {
+        Statement hidden(db, "SELECT name FROM pragma_table_xinfo(?) WHERE hidden != 0");
+        hidden.bind(1, QString::fromLatin1(table));
+        while (hidden.step())
+            generated << hidden.text(0);
+    }
     for (int i = 0; i < count; ++i) {
-        const QString difference = column_difference(db, table, columns[i]);
+        const QString difference =
+            column_difference(db, table, columns[i], generated.contains(QLatin1String(columns[i].name)));
         if (!difference.isEmpty())
             refuse_columns(table, difference);
     }
