@@ -272,10 +272,18 @@ bool NoteSearch::index_usable(bool thorough)
     // only a commit by another connection, a change of the schema (the store
     // drops an index that stands in the way of a save), or another diary
     // calls for a new look.
-    CachedStatement version(db, "SELECT data_version, schema_version FROM pragma_data_version, pragma_schema_version");
-    version->step();
-    const qint64 seen = version->int64(0);
-    const qint64 schema = version->int64(1);
+    qint64 seen = 0;
+    qint64 schema = 0;
+    {
+        CachedStatement version(db, "PRAGMA data_version");
+        version->step();
+        seen = version->int64(0);
+    }
+    {
+        CachedStatement version(db, "PRAGMA schema_version");
+        version->step();
+        schema = version->int64(0);
+    }
     if (db.serial() != checked_conn_ || seen != checked_version_ || schema != checked_schema_
         || (thorough && usable_ && !checked_thoroughly_)) {
         const IndexState state = index_state(db, thorough);

@@ -60,6 +60,13 @@ QStringList found(NoteSearch& search, const QString& query, std::optional<qint64
     return out;
 }
 
+void make_indexed_fixtures(const QString& path)
+{
+    DatabaseManager db(path);
+    write_fixtures(db);
+    NoteSearch(db).build_search_index();
+}
+
 void save_simple(DatabaseManager& db, const QString& date, const QString& emotion)
 {
     QVERIFY(db.save_note(1, date, FIXTURE_OBSERVER, emotion, QString(), QString(), NO_MOODS, NO_MOODS,
@@ -349,11 +356,7 @@ private slots:
         QFETCH(QString, plant);
         const QString path = path_of("planted.db");
         QFile::remove(path);
-        {
-            DatabaseManager db(path);
-            write_fixtures(db);
-            NoteSearch(db).build_search_index();
-        }
+        make_indexed_fixtures(path);
         QVERIFY(RawDb(path).exec(plant.toUtf8().constData()));
         DatabaseManager db(path);
         NoteSearch search(db);
@@ -379,11 +382,7 @@ private slots:
     void damagedDiaryIsSearchedWithoutBuilding()
     {
         const QString path = path_of("damaged-diary.db");
-        {
-            DatabaseManager db(path);
-            write_fixtures(db);
-            NoteSearch(db).build_search_index();
-        }
+        make_indexed_fixtures(path);
         RawDb(path).exec("UPDATE note_search_data SET block = zeroblob(length(block)) WHERE id = 10");
         const qint64 users_page =
             RawDb(path).rows("SELECT rootpage FROM sqlite_master WHERE name = 'users'").value(0).value(0).toLongLong();
