@@ -39,7 +39,8 @@ const QList<SchemaObject>& own_objects();
 // fail or a search answer wrongly. Reads the schema only. Throws StoreError.
 bool index_is_own(Database& db);
 // FTS5's own check of the index: it reads the whole index and every text it
-// holds (some 30 ms for a thousand notes). False when FTS5 finds the records
+// holds (0.7 s for the ten years of notes of the benchmark diary, whatever
+// the photos). False when FTS5 finds the records
 // damaged; false too for a diary that cannot be written, since SQLite counts
 // the check as a write. Throws StoreError for other failures.
 bool index_records_are_whole(Database& db);
