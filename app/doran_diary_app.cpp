@@ -1,5 +1,6 @@
 #include "app/doran_diary_app.h"
 
+#include "app/damaged_diary.h"
 #include "app/diary_claim.h"
 #include "app/export_action.h"
 #include "app/find_actions.h"
@@ -46,6 +47,7 @@ DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
     , export_(new ExportAction({db_, *names_, *form_, this}))
     , find_(new FindActions({db_, *names_, *form_, this}))
     , backups_(new BackupActions(this, db_))
+    , damaged_(new DamagedDiary(this, db_))
 {
     connect(form_, &NoteForm::date_button_clicked, review_, &ReviewActions::open_calendar);
     connect(review_, &ReviewActions::day_picked, this, [this](const QDate& day) { navigate_to(user_, day); });
@@ -61,10 +63,10 @@ DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
     });
     connect(find_, &FindActions::note_chosen, this,
             [this](qint64 user, const QDate& date) { navigate_to(user, date); });
+    connect(damaged_, &DamagedDiary::restored, this, [this] { take_restored_diary(true); });
     connect_safe_copies();
     init_ui();
-    fill_lists();
-    find_->prepare_index();
+    show_opened_diary();
 }
 
 DoranDiaryApp::~DoranDiaryApp() = default;
@@ -123,9 +125,11 @@ void DoranDiaryApp::create_menu_bar()
     connect(file_menu->addAction(QStringLiteral("백업 만들기…")), &QAction::triggered, backups_,
             &BackupActions::make_backup_on_request);
     // A restore replaces the note the form stands for: unsaved changes are
-    // asked about before, not lost after.
+    // asked about before, not lost after; a damaged diary cannot take them,
+    // so they stay on the form over the restored diary.
     connect(file_menu->addAction(QStringLiteral("백업에서 복원…")), &QAction::triggered, this, [this] {
-        if (confirm_leave())
+        keep_form_on_restore_ = db_.damaged();
+        if (keep_form_on_restore_ || confirm_leave())
             backups_->restore_from_backup();
     });
 
@@ -382,6 +386,8 @@ SaveResult DoranDiaryApp::write_note(const NoteData& note, const NoteVersion& ex
 
 bool DoranDiaryApp::save_data()
 {
+    if (damaged_->refuses_writing())
+        return false;
     if (!user_) {
         ask::warning(this, QStringLiteral("알림"), QStringLiteral("노트 사용자를 선택하거나 추가해주세요!"));
         return false;
@@ -409,7 +415,8 @@ bool DoranDiaryApp::save_data()
         result = write_note(note, result.version);
     }
     if (result.outcome != SaveOutcome::Saved) {
-        ask::critical(this, QStringLiteral("에러"), QStringLiteral("저장 중 문제가 발생했습니다."));
+        if (!damaged_->refuses_writing())
+            ask::critical(this, QStringLiteral("에러"), QStringLiteral("저장 중 문제가 발생했습니다."));
         return false;
     }
     loaded_version_ = result.version;
@@ -443,8 +450,7 @@ void DoranDiaryApp::load_database_file()
         switched = true;
         if (next_claim)
             hold_claim(std::move(next_claim));
-        fill_lists();
-        find_->prepare_index();
+        show_opened_diary();
         ask::information(this, QStringLiteral("완료"),
                          QStringLiteral("데이터베이스가 로드되었습니다:\n%1").arg(path));
     } catch (const StoreError& e) {
@@ -469,9 +475,5 @@ void DoranDiaryApp::connect_safe_copies()
         else
             statusBar()->showMessage(QStringLiteral("💾 자동 백업 중… %1%").arg(percent));
     });
-    connect(backups_, &BackupActions::diary_replaced, this, [this] {
-        // Whatever the form held belonged to the diary that was replaced.
-        reporting_store_errors([this] { fill_lists(); });
-        find_->prepare_index();
-    });
+    connect(backups_, &BackupActions::diary_replaced, this, [this] { take_restored_diary(keep_form_on_restore_); });
 }

@@ -14,6 +14,7 @@ class DiaryClaim;
 class QLayout;
 class QPushButton;
 class BackupActions;
+class DamagedDiary;
 class ExportAction;
 class FindActions;
 class NameLists;
@@ -79,6 +80,14 @@ private:
     QBoxLayout* create_action_row();
     void set_tab_order();
     void connect_safe_copies();
+    // Fills the lists and the form from the diary just opened. A diary found
+    // damaged meanwhile is shown as far as it can be read (and told about);
+    // any other failure is the caller's. Throws StoreError.
+    void show_opened_diary();
+    // After the diary was replaced by a copy: the form shows the restored
+    // diary, or (`keep_form`) keeps what was typed into a damaged one, which
+    // took no save, to be saved into the restored one.
+    void take_restored_diary(bool keep_form);
 
     // The store-facing halves of load_lists and navigate_to. They throw
     // StoreError, so that start-up and a database switch can treat a
@@ -104,6 +113,7 @@ private:
     ExportAction* export_ = nullptr;
     FindActions* find_ = nullptr;
     BackupActions* backups_ = nullptr;
+    DamagedDiary* damaged_ = nullptr;
     QPushButton* save_btn_ = nullptr;
     QPushButton* stat_btn_ = nullptr;
     QPushButton* pdf_btn_ = nullptr;
@@ -118,4 +128,6 @@ private:
     // The note of the selected user and date could not be read. The form then
     // stands for nothing on file, and saving it would overwrite that note.
     bool note_unreadable_ = false;
+    // The restore under way was asked for on a damaged diary.
+    bool keep_form_on_restore_ = false;
 };

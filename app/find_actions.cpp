@@ -32,10 +32,10 @@ FindActions::FindActions(const ActionContext& context)
     connect(this_day_, &QPushButton::clicked, this, &FindActions::open_earlier_year);
 }
 
-void FindActions::prepare_index()
+void FindActions::prepare_index(bool thorough)
 {
     try {
-        if (!search_.needs_index_build())
+        if (!search_.needs_index_build(thorough))
             return;
         QProgressDialog progress(QStringLiteral("🔎 기록 찾기를 준비하는 중이에요…"), QString(), 0, 0,
                                  ctx_.dialog_parent);
@@ -55,6 +55,9 @@ void FindActions::prepare_index()
 
 void FindActions::open_search()
 {
+    // Searches answer only from an index that FTS5 has found whole; one
+    // found damaged is built anew here, where its progress can be shown.
+    prepare_index(true);
     SearchDialog dialog(search_, ctx_.names.current_user_id(), ctx_.names.current_user_name(),
                         ctx_.dialog_parent);
     if (Prompts::current().exec_dialog(dialog) != QDialog::Accepted)

@@ -22,8 +22,10 @@ public:
 
     // Builds the diary's search index when it has none that can be used, with
     // a progress dialog if that takes more than a moment. Never fails: a diary
-    // without an index is still searched, only more slowly.
-    void prepare_index();
+    // without an index (a damaged diary is never built into) is still
+    // searched, only more slowly. `thorough` also has FTS5 check the index's
+    // records, which reads all of it: once before searching, not at opening.
+    void prepare_index(bool thorough = false);
 
     // Runs "기록 찾기"; a note picked there is announced by note_chosen.
     void open_search();

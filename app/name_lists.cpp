@@ -147,6 +147,12 @@ std::optional<qint64> NameLists::ask_new_name(const QString& title, const QStrin
                                               std::optional<qint64> (DatabaseManager::*add)(const QString&),
                                               QString& name)
 {
+    // Not asked for a name that could not be kept.
+    if (db_.damaged()) {
+        ask::warning(dialog_parent_, QStringLiteral("알림"),
+                     QStringLiteral("일기 파일이 손상되어 읽기 전용으로 열려 있습니다. 이름을 더할 수 없습니다."));
+        return std::nullopt;
+    }
     const std::optional<QString> answer = Prompts::current().get_text(dialog_parent_, title, label);
     if (!answer || answer->isEmpty())
         return std::nullopt;

@@ -80,6 +80,21 @@ public:
     void switch_database(const QString& db_path);
     QString path() const { return path_; }
 
+    // A diary found damaged (a page SQLite cannot read, when it is opened, at
+    // a page check before a large write, or at any statement later) is kept
+    // open for reading only: whatever can still be read is read, and every
+    // write (a save, a new name, an index, an upgrade) is refused with a
+    // StoreError before anything reaches the file. Damage is looked for
+    // where it costs no one a wait: the pages a window reads at opening,
+    // and every page before a write that takes long anyway.
+    bool damaged() const;
+    // SQLite's words about the damage.
+    QString damage() const;
+    // Called when the diary open now, or any opened later, is found damaged
+    // while in use (not when it opens damaged: ask damaged() then). It runs
+    // inside the failing operation: it may only take note.
+    void on_damage(std::function<void()> listener);
+
     std::optional<qint64> add_user(const QString& name);
     QList<NamedEntry> get_users();
     std::optional<qint64> add_observer(const QString& name);
@@ -140,14 +155,18 @@ private:
     friend class NoteSearch;
 
     static std::unique_ptr<Database> open_diary(const QString& path);
+    void refuse_writes_when_damaged() const;
+    bool drop_index_in_the_way(const StoreError& error);
     std::optional<qint64> add_name(const char* insert_sql, const QString& name);
     SaveResult write_note(qint64 user_id, const QString& date, const QString& observer,
                           const QString& emotion, const QString& growth, const QString& learning,
                           const QStringList& mood_low, const QStringList& mood_high,
-                          const std::optional<QByteArray>& photo_data, const NoteVersion* expected);
+                          const std::optional<QByteArray>& photo_data, const NoteVersion* expected,
+                          bool index_dropped = false);
     NoteVersion stored_version(qint64 user_id, const QString& date);
     QList<NamedEntry> get_names(const char* select_sql);
 
     std::unique_ptr<Database> conn;
     QString path_;
+    std::function<void()> damage_listener_;
 };

@@ -2,6 +2,7 @@
 #include "store/database_manager.h"
 
 #include "store/period.h"
+#include "store/search_schema.h"
 #include "store/sqlite_handles.h"
 
 #include <sqlite3.h>
@@ -103,11 +104,12 @@ SaveResult DatabaseManager::write_note(qint64 user_id, const QString& date, cons
                                        const QString& learning, const QStringList& mood_low,
                                        const QStringList& mood_high,
                                        const std::optional<QByteArray>& photo_data,
-                                       const NoteVersion* expected)
+                                       const NoteVersion* expected, bool index_dropped)
 {
     const QString low = join_moods(mood_low);
     const QString high = join_moods(mood_high);
     try {
+        refuse_writes_when_damaged();
         WriteTransaction txn(*conn);
         if (expected) {
             NoteVersion now = stored_version(user_id, date);
@@ -140,7 +142,28 @@ SaveResult DatabaseManager::write_note(qint64 user_id, const QString& date, cons
     } catch (const StoreError& e) {
         std::fprintf(stdout, "DB Error: %s\n", e.message().toUtf8().constData());
         std::fflush(stdout);
+        // The search index, whose triggers every save passes through, is only
+        // a help for finding notes: when it is what fails the save (damaged
+        // records, or a constraint another program put on its tables), it is
+        // dropped, the save made again, and the index built anew later.
+        if (!index_dropped && drop_index_in_the_way(e))
+            return write_note(user_id, date, observer, emotion, growth, learning, mood_low, mood_high, photo_data,
+                              expected, true);
         return {};
+    }
+}
+
+bool DatabaseManager::drop_index_in_the_way(const StoreError& error)
+{
+    try {
+        if (conn->damaged() || !search_schema::index_stands_in_the_way(*conn, error))
+            return false;
+        WriteTransaction txn(*conn);
+        search_schema::drop_index(*conn);
+        txn.commit();
+        return true;
+    } catch (const StoreError&) {
+        return false;
     }
 }
 

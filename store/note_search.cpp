@@ -62,39 +62,6 @@ QPair<QString, QString> piece_range(const QString& word)
     return {low, low + highest};
 }
 
-bool index_is_complete(Database& db)
-{
-    QStringList tables;
-    QList<SchemaObject> triggers;
-    QString table_sql;
-    {
-        CachedStatement list(db, "SELECT type, name, sql FROM sqlite_master WHERE name LIKE 'note\\_search%' ESCAPE '\\'");
-        while (list->step()) {
-            const QString type = list->text(0);
-            if (type == QLatin1String("table"))
-                tables << list->text(1);
-            else if (type == QLatin1String("trigger"))
-                triggers.append({type, list->text(1), QString(), list->text(2)});
-            if (list->text(1) == QLatin1String(search_schema::TABLE))
-                table_sql = list->text(2);
-        }
-    }
-    if (table_sql != QString::fromLatin1(search_schema::create_table_sql()))
-        return false;
-    for (const QByteArray& shadow : search_schema::shadow_tables()) {
-        if (!tables.contains(QString::fromLatin1(shadow)))
-            return false;
-    }
-    for (const SchemaObject& own : search_schema::triggers()) {
-        const bool present = std::any_of(triggers.begin(), triggers.end(), [&](const SchemaObject& t) {
-            return t.name == own.name && t.sql == own.sql;
-        });
-        if (!present)
-            return false;
-    }
-    return true;
-}
-
 // The index is in step when it holds as many notes as the table, up to the
 // same last one, and its own records can be read. Triggers keep it so; this
 // catches a file written while they were missing or switched off, and an
@@ -112,53 +79,29 @@ bool index_is_in_step(Database& db)
     return true;
 }
 
-bool index_is_usable(Database& db)
+// Whether the index can answer searches: exactly the program's own, in step
+// with the notes and, when `thorough`, whole by FTS5's own check. Damage of
+// the index's records makes it unusable; damage of the file's pages is met
+// by the connection, which then writes nothing more.
+enum class IndexState { Usable, Unusable, NotKnownNow };
+
+IndexState index_state(Database& db, bool thorough)
 {
     try {
-        return index_is_complete(db) && index_is_in_step(db);
-    } catch (const StoreError&) {
-        return false;
+        const bool usable =
+            search_schema::index_is_own(db) && index_is_in_step(db) && (!thorough || search_schema::index_records_are_whole(db));
+        return usable ? IndexState::Usable : IndexState::Unusable;
+    } catch (const StoreError& e) {
+        // Damaged records stay damaged; a file locked by another program
+        // may be checked again at the next search.
+        const int code = e.code() & 0xff;
+        return code == SQLITE_BUSY || code == SQLITE_LOCKED ? IndexState::NotKnownNow : IndexState::Unusable;
     }
 }
 
-// FTS5 must read its own records to drop its table, and refuses when they
-// are damaged. Its tables are put back as those of a new, empty index (made
-// by FTS5 itself, in memory), which it can read.
-void reset_to_blank(Database& db)
+bool index_is_usable(Database& db, bool thorough)
 {
-    db.exec("DROP TABLE IF EXISTS temp.note_search_blank");
-    db.exec(search_schema::create_table_sql("temp.note_search_blank").constData());
-    for (const QByteArray& shadow : search_schema::shadow_tables()) {
-        const QByteArray blank = QByteArray(shadow).replace("note_search_", "note_search_blank_");
-        QByteArray create;
-        {
-            Statement sql(db, "SELECT sql FROM temp.sqlite_master WHERE name = ?");
-            sql.bind(1, QString::fromLatin1(blank));
-            if (!sql.step())
-                continue;
-            create = sql.text(0).toUtf8().replace(blank, shadow);
-        }
-        db.exec(QByteArray("DROP TABLE IF EXISTS main." + shadow).constData());
-        db.exec(create.constData());
-        db.exec(QByteArray("INSERT INTO main." + shadow + " SELECT * FROM temp." + blank).constData());
-    }
-    db.exec("DROP TABLE temp.note_search_blank");
-}
-
-void drop_index(Database& db)
-{
-    db.exec("DROP TABLE IF EXISTS temp.note_search_terms");
-    for (const SchemaObject& trigger : search_schema::triggers())
-        db.exec(QByteArray("DROP TRIGGER IF EXISTS " + trigger.name.toLatin1()).constData());
-    try {
-        db.exec("DROP TABLE IF EXISTS note_search");
-    } catch (const StoreError&) {
-        reset_to_blank(db);
-        db.exec("DROP TABLE IF EXISTS note_search");
-    }
-    // Left behind when another tool removed the table's own entry.
-    for (const QByteArray& shadow : search_schema::shadow_tables())
-        db.exec(QByteArray("DROP TABLE IF EXISTS " + shadow).constData());
+    return index_state(db, thorough) == IndexState::Usable;
 }
 
 void fill_index(Database& db, const std::function<void(int, int)>& progress)
@@ -311,24 +254,44 @@ QStringList NoteSearch::query_words(const QString& query)
     return query.split(spaces, Qt::SkipEmptyParts);
 }
 
-bool NoteSearch::needs_index_build()
+bool NoteSearch::needs_index_build(bool thorough)
 {
-    return !store_.conn->read_only() && !index_in_use();
+    const Database& db = *store_.conn;
+    return !db.read_only() && !db.damaged() && !index_usable(thorough);
 }
 
 bool NoteSearch::index_in_use()
 {
+    return index_usable(true);
+}
+
+bool NoteSearch::index_usable(bool thorough)
+{
     Database& db = *store_.conn;
     // Writes through this connection keep the index in step by its triggers;
-    // only a commit by another connection, or another diary, calls for a
-    // new look.
-    CachedStatement version(db, "PRAGMA data_version");
-    version->step();
-    const qint64 seen = version->value(0).toLongLong();
-    if (db.serial() != checked_conn_ || seen != checked_version_) {
-        usable_ = index_is_usable(db);
-        checked_conn_ = db.serial();
+    // only a commit by another connection, a change of the schema (the store
+    // drops an index that stands in the way of a save), or another diary
+    // calls for a new look.
+    qint64 seen = 0;
+    qint64 schema = 0;
+    {
+        CachedStatement version(db, "PRAGMA data_version");
+        version->step();
+        seen = version->int64(0);
+    }
+    {
+        CachedStatement version(db, "PRAGMA schema_version");
+        version->step();
+        schema = version->int64(0);
+    }
+    if (db.serial() != checked_conn_ || seen != checked_version_ || schema != checked_schema_
+        || (thorough && usable_ && !checked_thoroughly_)) {
+        const IndexState state = index_state(db, thorough);
+        usable_ = state == IndexState::Usable;
+        checked_conn_ = state == IndexState::NotKnownNow ? 0 : db.serial();
         checked_version_ = seen;
+        checked_schema_ = schema;
+        checked_thoroughly_ = thorough;
     }
     return usable_;
 }
@@ -336,14 +299,22 @@ bool NoteSearch::index_in_use()
 void NoteSearch::build_search_index(const std::function<void(int done, int total)>& progress)
 {
     Database& db = *store_.conn;
+    store_.refuse_writes_when_damaged();
+    // The build writes a large part of the file anew: its pages are read
+    // first, so that a damaged diary is found before it is written into.
+    if (!db.check_pages([&progress] {
+            if (progress)
+                progress(0, 0);
+        }))
+        store_.refuse_writes_when_damaged();
     WriteTransaction txn(db);
     // Two copies of the program opening an old diary together both find it
     // without an index; the second to get here finds the first's.
-    if (index_is_usable(db)) {
+    if (index_is_usable(db, true)) {
         txn.commit();
         return;
     }
-    drop_index(db);
+    search_schema::drop_index(db);
     db.exec(search_schema::create_table_sql().constData());
     for (const SchemaObject& trigger : search_schema::triggers())
         db.exec(trigger.sql.toLatin1().constData());
@@ -360,13 +331,17 @@ QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> us
     Database& db = *store_.conn;
     ReadTransaction read(db);
     try {
-        return index_in_use() ? find_indexed(db, words, user_id) : find_by_scan(db, words, user_id);
-    } catch (const StoreError&) {
+        if (index_in_use())
+            return find_indexed(db, words, user_id);
+    } catch (const StoreError& e) {
         // The next search looks at the index afresh: it may have been
         // damaged since, or this may be another diary than the one looked at.
         checked_conn_ = 0;
-        throw;
+        // FTS5 found its records damaged: the notes themselves answer.
+        if (e.code() != SQLITE_CORRUPT_VTAB)
+            throw;
     }
+    return find_by_scan(db, words, user_id);
 }
 
 // The notes holding every word, found in the index: pieces of three letters

@@ -49,8 +49,9 @@ struct SearchResult
 // Search uses a full-text index kept in the diary file, next to the notes, and
 // kept in step with them by triggers, so that every program that saves into
 // the file (older versions included) keeps it right in the same transaction.
-// A diary without a usable index (not built yet, out of step, or opened
-// read-only) is searched by scanning the texts instead: slower, never wrong.
+// A diary without a usable index (not built yet, out of step, damaged, or
+// opened read-only, where FTS5 cannot check it) is searched by scanning the
+// texts instead: slower, never wrong.
 //
 // Borrows the store's connection for each call, so one made before a switch
 // of diary files works on the new file; it remembers whether the index of
@@ -61,16 +62,21 @@ class NoteSearch
 public:
     explicit NoteSearch(DatabaseManager& store);
 
-    // True when the diary can be written and its index is missing, damaged or
-    // out of step with the notes. Cheap enough to ask at every opening.
-    bool needs_index_build();
+    // True when the diary can be written and its index is missing, not the
+    // program's own or out of step with the notes: cheap enough to ask at
+    // every opening. `thorough` also has FTS5 check the index's records,
+    // which reads all of it (a search asks for that before it trusts the
+    // index). A damaged diary is never built into.
+    bool needs_index_build(bool thorough = false);
     // Builds the index from the notes in one transaction (replacing whatever
-    // index was there) and installs the triggers that keep it in step.
-    // `progress(done, total)` is called every few hundred notes. Does nothing
-    // when the index is usable by then. Throws StoreError; on failure the
-    // file is left as it was.
+    // index was there) and installs the triggers that keep it in step. The
+    // file's pages are checked first; a damaged diary is left unwritten.
+    // `progress(done, total)` is called every few hundred notes, and with
+    // (0, 0) while the pages are read. Does nothing when the index is usable
+    // by then. Throws StoreError; on failure the file is left as it was.
     void build_search_index(const std::function<void(int done, int total)>& progress = {});
-    // Whether searches of this diary go through the index.
+    // Whether searches of this diary go through the index: one that FTS5
+    // found whole since the diary last changed by another hand.
     bool index_in_use();
 
     // The notes that contain every whitespace-separated word of `query` as a
@@ -109,12 +115,15 @@ private:
         qint64 changes = -1;
     };
 
+    bool index_usable(bool thorough);
     const NoteList& note_list(Database& db);
     QList<SearchHit> find_indexed(Database& db, const QStringList& words, std::optional<qint64> user_id);
 
     DatabaseManager& store_;
     quint64 checked_conn_ = 0;
     qint64 checked_version_ = -1;
+    qint64 checked_schema_ = -1;
+    bool checked_thoroughly_ = false;
     bool usable_ = false;
     NoteList notes_;
 };

@@ -1,5 +1,14 @@
 #include "store/search_schema.h"
 
+#include "store/sqlite_handles.h"
+#include "store/store_error.h"
+
+#include <sqlite3.h>
+
+#include <QStringList>
+
+#include <algorithm>
+
 namespace search_schema {
 
 const char* const TABLE = "note_search";
@@ -70,6 +79,158 @@ const QList<SchemaObject>& triggers()
         return objects;
     }();
     return list;
+}
+
+namespace {
+
+const char* const BLANK = "note_search_blank";
+
+// The shadow tables as FTS5 creates them, read from a table of the same make
+// in a database of its own in memory.
+QList<SchemaObject> shadow_objects()
+{
+    Database mem(QStringLiteral(":memory:"));
+    mem.exec(create_table_sql(BLANK).constData());
+    QList<SchemaObject> shadows;
+    Statement list(mem, "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name LIKE 'note\\_search\\_blank\\_%' "
+                        "ESCAPE '\\' ORDER BY rowid");
+    while (list.step()) {
+        const QString name = list.text(0).replace(QLatin1String(BLANK), QLatin1String(TABLE));
+        shadows.append({QStringLiteral("table"), name, name,
+                        list.text(1).replace(QLatin1String(BLANK), QLatin1String(TABLE))});
+    }
+    return shadows;
+}
+
+bool is_sqlite_own(const QString& name)
+{
+    return name.startsWith(QLatin1String("sqlite_autoindex_"));
+}
+
+// FTS5 must read its own records to drop its table, and refuses when they
+// are damaged. Its tables are put back as those of a new, empty index (made
+// by FTS5 itself, in memory), which it can read.
+void reset_to_blank(Database& db)
+{
+    db.exec("DROP TABLE IF EXISTS temp.note_search_blank");
+    db.exec(create_table_sql("temp.note_search_blank").constData());
+    for (const QByteArray& shadow : shadow_tables()) {
+        const QByteArray blank = QByteArray(shadow).replace("note_search_", "note_search_blank_");
+        QByteArray create;
+        {
+            Statement sql(db, "SELECT sql FROM temp.sqlite_master WHERE name = ?");
+            sql.bind(1, QString::fromLatin1(blank));
+            if (!sql.step())
+                continue;
+            create = sql.text(0).toUtf8().replace(blank, shadow);
+        }
+        db.exec(QByteArray("DROP TABLE IF EXISTS main." + shadow).constData());
+        db.exec(create.constData());
+        db.exec(QByteArray("INSERT INTO main." + shadow + " SELECT * FROM temp." + blank).constData());
+    }
+    db.exec("DROP TABLE temp.note_search_blank");
+}
+
+} // namespace
+
+const QList<SchemaObject>& own_objects()
+{
+    static const QList<SchemaObject> objects =
+        QList<SchemaObject>{{QStringLiteral("table"), QString::fromLatin1(TABLE), QString::fromLatin1(TABLE),
+                             QString::fromLatin1(create_table_sql())}}
+        + shadow_objects() + triggers();
+    return objects;
+}
+
+bool index_is_own(Database& db)
+{
+    const QList<SchemaObject>& own = own_objects();
+    QStringList own_tables;
+    for (const SchemaObject& object : own) {
+        if (object.type == QLatin1String("table"))
+            own_tables << object.name;
+    }
+    qsizetype found = 0;
+    CachedStatement list(db, "SELECT type, name, tbl_name, sql FROM sqlite_master "
+                             "WHERE name LIKE 'note\\_search%' ESCAPE '\\' OR tbl_name LIKE 'note\\_search%' ESCAPE '\\'");
+    while (list->step()) {
+        const SchemaObject present{list->text(0), list->text(1), list->text(2), list->text(3)};
+        const auto mine = std::find_if(own.begin(), own.end(),
+                                       [&](const SchemaObject& o) { return o.name == present.name; });
+        if (mine == own.end()) {
+            // Another program's table that only starts like ours is left alone;
+            // anything of its own on the index's tables is not.
+            if (own_tables.contains(present.table) && !is_sqlite_own(present.name))
+                return false;
+            continue;
+        }
+        if (mine->type != present.type || mine->sql != present.sql)
+            return false;
+        ++found;
+    }
+    return found == own.size();
+}
+
+bool index_records_are_whole(Database& db)
+{
+    if (db.read_only() || db.damaged())
+        return false;
+    try {
+        CachedStatement check(db, "INSERT INTO note_search (note_search) VALUES ('integrity-check')");
+        check->step();
+    } catch (const StoreError& e) {
+        if (e.code() == SQLITE_CORRUPT_VTAB)
+            return false;
+        throw;
+    }
+    return true;
+}
+
+bool index_stands_in_the_way(Database& db, const StoreError& error)
+{
+    if (error.code() == SQLITE_CORRUPT_VTAB)
+        return true;
+    // Failures of the file or the disk are not the index's doing.
+    switch (error.code() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return false;
+    default:
+        break;
+    }
+    {
+        Statement present(db, "SELECT 1 FROM sqlite_master WHERE name = ?");
+        present.bind(1, QString::fromLatin1(TABLE));
+        if (!present.step())
+            return false;
+    }
+    // Damaged records can fail an insert with a plain constraint error.
+    return !index_is_own(db) || !index_records_are_whole(db);
+}
+
+void drop_index(Database& db)
+{
+    db.exec("DROP TABLE IF EXISTS temp.note_search_terms");
+    for (const SchemaObject& trigger : triggers())
+        db.exec(QByteArray("DROP TRIGGER IF EXISTS " + trigger.name.toLatin1()).constData());
+    try {
+        db.exec("DROP TABLE IF EXISTS note_search");
+    } catch (const StoreError&) {
+        if (db.damaged())
+            throw;
+        reset_to_blank(db);
+        db.exec("DROP TABLE IF EXISTS note_search");
+    }
+    // Left behind when another tool removed the table's own entry.
+    for (const QByteArray& shadow : shadow_tables())
+        db.exec(QByteArray("DROP TABLE IF EXISTS " + shadow).constData());
 }
 
 } // namespace search_schema

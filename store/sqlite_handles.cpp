@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <QStringList>
+
 #include <atomic>
 
 namespace {
@@ -72,7 +74,65 @@ void Database::exec(const char* sql)
 {
     const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        throw_from(db_, rc);
+        fail(rc);
+}
+
+void Database::fail(int rc)
+{
+    const int code = sqlite3_extended_errcode(db_);
+    const char* text = sqlite3_errmsg(db_);
+    // Read before marking the damage, whose pragma gives the connection a message of its own.
+    const QString message = QString::fromUtf8(text ? text : sqlite3_errstr(rc));
+    if (((code & 0xff) == SQLITE_CORRUPT && code != SQLITE_CORRUPT_VTAB) || (code & 0xff) == SQLITE_NOTADB)
+        mark_damaged(message);
+    throw StoreError(message, code);
+}
+
+void Database::mark_damaged(const QString& reason)
+{
+    if (damaged())
+        return;
+    // A second lock on the door: whatever write the program still tries,
+    // SQLite itself refuses. A transaction open now can still roll back.
+    sqlite3_exec(db_, "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    damage_ = reason.isEmpty() ? QStringLiteral("database disk image is malformed") : reason;
+    if (on_damage_)
+        on_damage_();
+}
+
+namespace {
+
+int tick_now_and_then(void* tick)
+{
+    (*static_cast<const std::function<void()>*>(tick))();
+    return 0;
+}
+
+} // namespace
+
+bool Database::check_pages(const std::function<void()>& tick)
+{
+    if (tick)
+        sqlite3_progress_handler(db_, 100'000, tick_now_and_then, const_cast<std::function<void()>*>(&tick));
+    QStringList problems;
+    try {
+        Statement check(*this, "PRAGMA quick_check");
+        while (check.step() && problems.size() < 3) {
+            // SQLite heads its list with the name of the schema: not a problem of its own.
+            if (!check.text(0).startsWith(QLatin1String("***")))
+                problems << check.text(0);
+        }
+    } catch (const StoreError&) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        if (damaged())
+            return false;
+        throw;
+    }
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    if (problems == QStringList{QStringLiteral("ok")})
+        return true;
+    mark_damaged(problems.join(QStringLiteral("; ")));
+    return false;
 }
 
 qint64 Database::last_insert_rowid() const
@@ -100,7 +160,7 @@ Statement::Statement(Database& db, const char* sql)
 {
     const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &stmt_, nullptr);
     if (rc != SQLITE_OK)
-        throw_from(db.handle(), rc);
+        db.fail(rc);
 }
 
 Statement::~Statement()
@@ -151,7 +211,7 @@ bool Statement::step()
         return true;
     if (rc == SQLITE_DONE)
         return false;
-    throw_from(db_.handle(), rc);
+    db_.fail(rc);
 }
 
 void Statement::reset()

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,11 +46,32 @@ public:
     // Tells connections apart, even one opened where a closed one lived.
     quint64 serial() const { return serial_; }
 
+    // Whether SQLite has found the file's pages damaged (SQLITE_CORRUPT or
+    // SQLITE_NOTADB from any statement, or a failed page check). From then
+    // on the connection writes nothing: a write into a damaged file can
+    // spread the damage over pages that were whole. Damage of the search
+    // index's own records (SQLITE_CORRUPT_VTAB) is not damage of the file.
+    bool damaged() const { return !damage_.isEmpty(); }
+    // SQLite's words about the damage first found.
+    QString damage() const { return damage_; }
+    void mark_damaged(const QString& reason);
+    // Called once, when the connection is found damaged.
+    void on_damage(std::function<void()> listener) { on_damage_ = std::move(listener); }
+    // Reads every page of the file (PRAGMA quick_check), calling `tick` now
+    // and then; false, and the connection marked damaged, when a page is
+    // not whole. It costs a read of the whole file: only before writes that
+    // take long anyway.
+    bool check_pages(const std::function<void()>& tick = {});
+
 private:
     friend class CachedStatement;
+    friend class Statement;
+    [[noreturn]] void fail(int rc);
 
     sqlite3* db_ = nullptr;
     quint64 serial_ = 0;
+    QString damage_;
+    std::function<void()> on_damage_;
     // Statements prepared once for this connection, by SQL text. Declared
     // after the handle so they are finalized before it is closed.
     std::unordered_map<std::string, std::unique_ptr<Statement>> cache_;

@@ -414,6 +414,68 @@ private slots:
         QCOMPARE(db.path(), dir.filePath("b.db"));
     }
 
+    // A diary whose text columns another tool declared with another type
+    // would turn texts that look like numbers into numbers ("007" into 7).
+    // Whatever the declared type, the file is either refused untouched or
+    // gives back every text exactly as it was typed.
+    void numberLikeTextsComeBackExactly_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        const QList<QPair<QString, bool>> types = {{"TEXT", true},     {"NUMERIC", false}, {"INTEGER", false},
+                                                   {"REAL", false},    {"", false},        {"VARCHAR(20)", false},
+                                                   {"TEXT COLLATE NOCASE", false}};
+        const QStringList texts = {"00123456789012345678901", "007", "1e3", "0.50", " 12", "0x10", "-0", "１２"};
+        for (const auto& [type, accepted] : types) {
+            for (const QString& text : texts)
+                QTest::addRow("%s × \"%s\"", qPrintable(type.isEmpty() ? QStringLiteral("no type") : type),
+                              qPrintable(text))
+                    << type << text << accepted;
+        }
+    }
+
+    void numberLikeTextsComeBackExactly()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        const QString path = dir.filePath(QStringLiteral("typed-%1.db").arg(QTest::currentDataTag()).replace('"', '_'));
+        const QByteArray t = type.toUtf8();
+        QVERIFY(RawDb(path).exec("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name " + t + " UNIQUE);"
+                                 "CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name " + t + " UNIQUE);"
+                                 "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, date TEXT, "
+                                 "observer_name " + t + ", emotion_text " + t + ", growth_text " + t + ", learning_text "
+                                 + t + ", mood_low " + t + ", mood_high " + t + ", photo_data BLOB, UNIQUE(user_id, date))"));
+        const QByteArray before = file_bytes(path);
+        std::unique_ptr<DatabaseManager> db;
+        try {
+            db = std::make_unique<DatabaseManager>(path);
+        } catch (const StoreError& e) {
+            QVERIFY2(!accepted, qPrintable(e.message()));
+            QVERIFY(e.message().startsWith("도란일기 데이터베이스가 아닙니다 ("));
+            QCOMPARE(file_bytes(path), before);
+            return;
+        }
+        QVERIFY2(accepted, "a diary whose texts may not come back as typed was opened");
+        const std::optional<qint64> user = db->add_user(text);
+        QVERIFY(user);
+        QVERIFY(db->add_observer(text));
+        QVERIFY(db->save_note(*user, "2025-01-01", text, text, text, text, {text}, {text}, std::nullopt));
+        db = std::make_unique<DatabaseManager>(path);
+        QCOMPARE(db->get_users().first().name, text);
+        QCOMPARE(db->get_observers().first().name, text);
+        const auto note = db->load_note(*user, "2025-01-01");
+        QVERIFY(note);
+        QCOMPARE(note->observer, text);
+        QCOMPARE(note->emotion, text);
+        QCOMPARE(note->growth, text);
+        QCOMPARE(note->learning, text);
+        QCOMPARE(note->mood_low, QStringList{text});
+        QCOMPARE(note->mood_high, QStringList{text});
+        QCOMPARE(RawDb(path).rows("SELECT typeof(emotion_text) FROM notes")[0][0].toString(), QString("text"));
+    }
+
     void foreignNotesTableIsRefusedUntouched()
     {
         const QString path = dir.filePath("foreign.db");

@@ -94,6 +94,10 @@ private slots:
         QTest::newRow("an empty file") << "empty" << "도란일기 데이터베이스가 아닙니다 (notes 테이블이 없습니다).";
         QTest::newRow("another program's database") << "foreign" << "도란일기 데이터베이스가 아닙니다 (notes 테이블이 없습니다).";
         QTest::newRow("a stranger's trigger") << "trigger" << "도란일기 데이터베이스가 아닙니다 (notes 테이블에 알 수 없는 트리거가 있습니다: undo).";
+        QTest::newRow("texts kept as numbers")
+            << "numeric" << "도란일기 데이터베이스가 아닙니다 (notes 테이블의 열 형식이 다릅니다: learning_text NUMERIC).";
+        QTest::newRow("names that may be doubled")
+            << "names" << "도란일기 데이터베이스가 아닙니다 (observers 테이블에 (name) 고유 제약이 없습니다).";
         QTest::newRow("damaged pages") << "damaged" << "파일이 손상되었습니다";
         QTest::newRow("cut short") << "cut" << "파일이 손상되었습니다";
         QTest::newRow("the diary itself") << "self" << "지금 쓰고 있는 일기 파일입니다.";
@@ -123,6 +127,22 @@ private slots:
         } else if (kind == QLatin1String("trigger")) {
             QVERIFY(QFile::copy(copy, chosen));
             QVERIFY(RawDb(chosen).exec("CREATE TRIGGER undo AFTER INSERT ON notes BEGIN DELETE FROM notes; END"));
+        } else if (kind == QLatin1String("numeric") || kind == QLatin1String("names")) {
+            // Another tool's copy of the diary with other column types, its
+            // notes in it: every text that looks like a number would change.
+            RawDb other(chosen);
+            QVERIFY(other.exec(kind == QLatin1String("numeric")
+                                   ? "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
+                                     "CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
+                                     "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, date TEXT, "
+                                     "observer_name TEXT, emotion_text TEXT, growth_text TEXT, learning_text NUMERIC, "
+                                     "mood_low TEXT, mood_high TEXT, photo_data BLOB, UNIQUE(user_id, date));"
+                                     "INSERT INTO notes (user_id, date, learning_text) VALUES (1, '2026-12-01', '007')"
+                                   : "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT UNIQUE);"
+                                     "CREATE TABLE observers (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT);"
+                                     "CREATE TABLE notes (id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, date TEXT, "
+                                     "observer_name TEXT, emotion_text TEXT, growth_text TEXT, learning_text TEXT, "
+                                     "mood_low TEXT, mood_high TEXT, photo_data BLOB, UNIQUE(user_id, date))"));
         } else if (kind == QLatin1String("damaged")) {
             make_large_diary(chosen, 30, 20'000);
             damage_diary(chosen);

@@ -60,6 +60,13 @@ QStringList found(NoteSearch& search, const QString& query, std::optional<qint64
     return out;
 }
 
+void make_indexed_fixtures(const QString& path)
+{
+    DatabaseManager db(path);
+    write_fixtures(db);
+    NoteSearch(db).build_search_index();
+}
+
 void save_simple(DatabaseManager& db, const QString& date, const QString& emotion)
 {
     QVERIFY(db.save_note(1, date, FIXTURE_OBSERVER, emotion, QString(), QString(), NO_MOODS, NO_MOODS,
@@ -323,6 +330,77 @@ private slots:
         QCOMPARE(found(search, QStringLiteral("놀이터"), 2), QStringList{"2:2024-03-01"});
         save_simple(db, QStringLiteral("2031-01-01"), QStringLiteral("고친 뒤에 쓴 글"));
         QCOMPARE(search_index_differences(path), QString());
+    }
+
+    // Another program made the index other than the program's own, or changed
+    // its records so that searches would quietly miss notes: no search
+    // answers from it, a save it would fail is made all the same, and it is
+    // built anew.
+    void indexTurnedAgainstTheDiaryIsRebuilt_data()
+    {
+        QTest::addColumn<QString>("plant");
+        QTest::newRow("a CHECK on the index's texts")
+            << "PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = replace(sql, 'c5)', 'c5, CHECK (id < 0))') "
+               "WHERE name = 'note_search_content'; PRAGMA writable_schema = OFF";
+        QTest::newRow("a unique index on the index's texts") << "CREATE UNIQUE INDEX planted ON note_search_content (c1)";
+        QTest::newRow("the index's structure record zeroed")
+            << "UPDATE note_search_data SET block = zeroblob(length(block)) WHERE id = 10";
+        QTest::newRow("a block of words zeroed")
+            << "UPDATE note_search_data SET block = zeroblob(length(block)) WHERE id = (SELECT max(id) FROM note_search_data)";
+        QTest::newRow("the index's copy of a text changed")
+            << "UPDATE note_search_content SET c1 = '다른 글' || char(10, 10) WHERE id = 1";
+    }
+
+    void indexTurnedAgainstTheDiaryIsRebuilt()
+    {
+        QFETCH(QString, plant);
+        const QString path = path_of("planted.db");
+        QFile::remove(path);
+        make_indexed_fixtures(path);
+        QVERIFY(RawDb(path).exec(plant.toUtf8().constData()));
+        DatabaseManager db(path);
+        NoteSearch search(db);
+        QVERIFY(!search.index_in_use());
+        QCOMPARE(found(search, QStringLiteral("놀이터"), std::nullopt), (QStringList{"1:2024-03-01", "2:2024-03-01"}));
+        QCOMPARE(found(search, QStringLiteral("친구"), std::nullopt),
+                 (QStringList{"1:2025-03-02", "1:2024-03-01", "2:2023-12-25"}));
+
+        // The same words as another note: what a unique index would refuse.
+        save_simple(db, QStringLiteral("2031-01-01"), QString::fromUtf8(fixtures().first().emotion));
+        QCOMPARE(found(search, QStringLiteral("그네"), std::nullopt), (QStringList{"1:2031-01-01", "1:2024-03-01"}));
+
+        QVERIFY(search.needs_index_build(true));
+        search.build_search_index();
+        QVERIFY(search.index_in_use());
+        QCOMPARE(search_index_differences(path), QString());
+        QCOMPARE(found(search, QStringLiteral("그네"), std::nullopt), (QStringList{"1:2031-01-01", "1:2024-03-01"}));
+        QCOMPARE(RawDb(path).rows("SELECT name FROM sqlite_master WHERE name = 'planted'").size(), 0);
+    }
+
+    // A damaged diary gets no index, whatever state its index is in: its
+    // notes are searched by scanning them, and the file is not written.
+    void damagedDiaryIsSearchedWithoutBuilding()
+    {
+        const QString path = path_of("damaged-diary.db");
+        make_indexed_fixtures(path);
+        RawDb(path).exec("UPDATE note_search_data SET block = zeroblob(length(block)) WHERE id = 10");
+        const qint64 users_page =
+            RawDb(path).rows("SELECT rootpage FROM sqlite_master WHERE name = 'users'").value(0).value(0).toLongLong();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek((users_page - 1) * 4096));
+            f.write(noise(4096, 12));
+        }
+        const QByteArray before = file_bytes(path);
+        DatabaseManager db(path);
+        QVERIFY(db.damaged());
+        NoteSearch search(db);
+        QVERIFY(!search.needs_index_build(true));
+        QVERIFY(!search.index_in_use());
+        QCOMPARE(found(search, QStringLiteral("놀이터"), std::nullopt), (QStringList{"1:2024-03-01", "2:2024-03-01"}));
+        QVERIFY_THROWS_EXCEPTION(StoreError, search.build_search_index());
+        QCOMPARE(file_bytes(path), before);
     }
 
     // A diary written before search existed gets its index at the first
