@@ -109,9 +109,12 @@ HeifFailure failure_of(const heif_error& error)
     switch (error.code) {
     case heif_error_Unsupported_filetype:
     case heif_error_Unsupported_feature:
-    case heif_error_Decoder_plugin_error:
     case heif_error_Plugin_loading_error:
         return HeifFailure::Unsupported;
+    // The video decoder's own failure: broken coded data, or its memory
+    // running out at the bound.
+    case heif_error_Decoder_plugin_error:
+        return HeifFailure::Broken;
     case heif_error_Memory_allocation_error:
         return HeifFailure::TooLarge;
     default:

@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     if (photo)
         std::printf("taken %dx%d\n", photo->image.width(), photo->image.height());
     else
-        std::printf("refused\n");
+        std::printf("refused %s\n", photo.refusal().toUtf8().constData());
     std::printf("peak %ld %ld %ld\n", before, peak_kb(), children_peak_kb());
     return 0;
 }

@@ -105,6 +105,8 @@ QString make_image(const QString& kind, const QString& folder)
     }
     if (kind == QLatin1String("jpeg xl"))
         return put(QStringLiteral("photo.jxl.png"), QByteArray("\xFF\x0A", 2) + QByteArray(200, '\x11'));
+    if (kind == QLatin1String("heic bomb"))
+        return copy("claims_64x48_over_12000x9000.heic", QStringLiteral("IMG_0002.HEIC"));
     if (kind == QLatin1String("broken heic"))
         return put(QStringLiteral("cut.heic"), make_heic(two_colour_image(128, 96)).left(300));
     if (kind == QLatin1String("webp"))
@@ -206,6 +208,7 @@ private slots:
         QTest::newRow("WebP claiming 16383 x 16383") << "webp bomb" << QSize() << "" << NOT_AN_IMAGE;
         QTest::newRow("named pipe called x.png") << "named pipe" << QSize() << "" << NOT_AN_IMAGE;
         QTest::newRow("cut-short HEIC") << "broken heic" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("HEIC claiming 64 x 48 over 12000 x 9000") << "heic bomb" << QSize() << "" << NOT_AN_IMAGE;
         QTest::newRow("JPEG XL, which no reader here knows") << "jpeg xl" << QSize() << "" << jxl_refused;
 
         QTest::newRow("GIF named .jpg") << "gif" << QSize(80, 60) << "left" << NOT_AN_IMAGE;

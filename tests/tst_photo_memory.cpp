@@ -101,7 +101,8 @@ private slots:
     void decodingStaysWithinItsBound_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QSize>("stored"); // invalid: refused
+        // Invalid: refused, always as a file that is not a readable image.
+        QTest::addColumn<QSize>("stored");
         // The most the process and its decoding processes may have held at
         // their peak, in megabytes: the bound of 256 MB where a photo is
         // decoded at its largest, far less where it is reduced as it is
@@ -145,7 +146,7 @@ private slots:
         const QByteArray expected = stored.isValid()
                                         ? QByteArray("taken ") + QByteArray::number(stored.width()) + 'x'
                                               + QByteArray::number(stored.height())
-                                        : QByteArray("refused");
+                                        : QByteArray("refused ") + QStringLiteral("올바르지 않은 이미지 파일입니다.").toUtf8();
         QCOMPARE(lines[0], expected);
         const QList<QByteArray> peak = lines[1].split(' ');
         const long own_kb = peak.value(2).toLong();
