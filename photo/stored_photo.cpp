@@ -1,5 +1,7 @@
 #include "photo/stored_photo.h"
 
+#include <QtEndian>
+
 #include <spng.h>
 
 #include <memory>
@@ -11,6 +13,8 @@ namespace {
 // Stored photos are fitted to a few megapixels; larger pictures, whoever
 // wrote them, are left to the toolkit's reader and its allocation limit.
 constexpr qint64 MOST_PIXELS = qint64(32) << 20;
+// Only the picture of a usual photo's size is kept for the next one.
+constexpr qsizetype KEPT_BYTES = qsizetype(16) << 20;
 // Texts and other chunks that only label the picture get this much room.
 constexpr size_t CHUNK_LIMIT = size_t(8) << 20;
 
@@ -63,32 +67,49 @@ std::optional<QImage> spng_photo(const QByteArray& stored)
     if (ihdr.bit_depth != 8 || (!alpha && ihdr.color_type != SPNG_COLOR_TYPE_TRUECOLOR)
         || ihdr.interlace_method != SPNG_INTERLACE_NONE || qint64(ihdr.width) * ihdr.height > MOST_PIXELS)
         return std::nullopt;
-    const int format = alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
-    const int started = spng_decode_image(ctx.get(), nullptr, 0, format, SPNG_DECODE_PROGRESSIVE);
+    const int spng_format = alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+    const int started = spng_decode_image(ctx.get(), nullptr, 0, spng_format, SPNG_DECODE_PROGRESSIVE);
     if (started == SPNG_IO_EOF)
         return QImage();
     if (started != 0 || has_colour_chunks(ctx.get()))
         return std::nullopt;
 
-    QImage image(int(ihdr.width), int(ihdr.height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // The picture of the day shown before is usually let go by now, and
+    // photos mostly come in one size: its memory is taken again, since fresh
+    // memory of that size is mapped page by page, which costs a good part of
+    // a decode.
+    thread_local QImage kept;
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const QSize size(int(ihdr.width), int(ihdr.height));
+    QImage image;
+    if (kept.size() == size && kept.format() == format && kept.isDetached())
+        image = std::move(kept);
+    else
+        image = QImage(size, format);
     if (image.isNull())
         return std::nullopt;
-    const int channels = alpha ? 4 : 3;
-    std::vector<uchar> row(size_t(ihdr.width) * channels);
-    for (int y = 0; y < image.height(); ++y) {
-        const int status = spng_decode_row(ctx.get(), row.data(), row.size());
+    const int width = size.width();
+    thread_local std::vector<uchar> row;
+    row.resize(size_t(width) * 3);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        // RGBA rows go straight into the picture's line and are put into
+        // its byte order there; RGB rows are widened on the way.
+        const int status = alpha ? spng_decode_row(ctx.get(), out, size_t(width) * 4)
+                                 : spng_decode_row(ctx.get(), row.data(), row.size());
         if (status == SPNG_IO_EOF)
             return QImage();
-        if (status != 0 && !(status == SPNG_EOI && y + 1 == image.height()))
+        if (status != 0 && !(status == SPNG_EOI && y + 1 == size.height()))
             return std::nullopt;
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const uchar* p = row.data();
         if (alpha) {
-            for (int x = 0; x < image.width(); ++x, p += 4)
-                out[x] = qRgba(p[0], p[1], p[2], p[3]);
+            for (int x = 0; x < width; ++x) {
+                const quint32 rgba = qFromLittleEndian(out[x]);
+                out[x] = (rgba & 0xFF00FF00) | ((rgba & 0xFF) << 16) | ((rgba >> 16) & 0xFF);
+            }
         } else {
-            for (int x = 0; x < image.width(); ++x, p += 3)
-                out[x] = qRgb(p[0], p[1], p[2]);
+            const uchar* p = row.data();
+            for (int x = 0; x < width; ++x, p += 3)
+                out[x] = 0xFF000000 | quint32(p[0]) << 16 | quint32(p[1]) << 8 | p[2];
         }
     }
     // The toolkit reads on to the end chunk, and gives nothing when a chunk
@@ -98,6 +119,8 @@ std::optional<QImage> spng_photo(const QByteArray& stored)
         return QImage();
     if (ended != 0 || has_colour_chunks(ctx.get()))
         return std::nullopt;
+    // Shared with the caller until it lets the picture go.
+    kept = image.sizeInBytes() <= KEPT_BYTES ? image : QImage();
     return image;
 }
 
