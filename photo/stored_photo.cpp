@@ -89,8 +89,7 @@ std::optional<QImage> spng_photo(const QByteArray& stored)
     if (image.isNull())
         return std::nullopt;
     const int width = size.width();
-    thread_local std::vector<uchar> row;
-    row.resize(size_t(width) * 3);
+    std::vector<uchar> row(alpha ? 0 : size_t(width) * 3);
     for (int y = 0; y < size.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         // RGBA rows go straight into the picture's line and are put into
