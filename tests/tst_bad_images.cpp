@@ -31,8 +31,9 @@ const QString NOT_AN_IMAGE = QStringLiteral("올바르지 않은 이미지 파�
 const QRgb RED = qRgb(255, 0, 0);
 const QRgb BLUE = qRgb(0, 0, 255);
 
-// A HEIC photo as a phone writes it, through libheif's own encoder.
-QByteArray make_heic(const QImage& picture)
+// A HEIC photo as a phone writes it, through libheif's own encoder, with
+// the turn a phone held upright records in the container.
+QByteArray make_heic(const QImage& picture, heif_orientation turn = heif_orientation_normal)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     heif_context* context = heif_context_alloc();
@@ -47,7 +48,10 @@ QByteArray make_heic(const QImage& picture)
     if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok)
         qFatal("libheif has no HEVC encoder");
     heif_encoder_set_lossy_quality(encoder, 95);
-    heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = turn;
+    heif_context_encode_image(context, image, encoder, options, nullptr);
+    heif_encoding_options_free(options);
     heif_encoder_release(encoder);
     QByteArray bytes;
     heif_writer writer{};
@@ -115,6 +119,8 @@ QString make_image(const QString& kind, const QString& folder)
         return put(QStringLiteral("scan.tiff"), encoded(two_colour_image(1600, 1200), "TIFF"));
     if (kind == QLatin1String("heic"))
         return put(QStringLiteral("IMG_0001.HEIC"), make_heic(two_colour_image(1280, 960)));
+    if (kind == QLatin1String("turned heic"))
+        return put(QStringLiteral("IMG_0003.HEIC"), make_heic(two_colour_image(400, 200), heif_orientation_rotate_90_cw));
     if (kind == QLatin1String("60-megapixel png"))
         return put(QStringLiteral("camera.png"), make_large_png(9000, 6700));
     if (kind == QLatin1String("png bomb"))
@@ -216,6 +222,7 @@ private slots:
         QTest::newRow("TIFF") << "tiff" << QSize(1600, 1200).scaled(1024, 1024, Qt::KeepAspectRatio) << "left"
                               << NOT_AN_IMAGE;
         QTest::newRow("HEIC") << "heic" << QSize(1024, 768) << "left" << NOT_AN_IMAGE;
+        QTest::newRow("HEIC turned by its container") << "turned heic" << QSize(200, 400) << "top" << NOT_AN_IMAGE;
         QTest::newRow("60-megapixel PNG")
             << "60-megapixel png" << QSize(9000, 6700).scaled(1024, 1024, Qt::KeepAspectRatio) << "left"
             << NOT_AN_IMAGE;
