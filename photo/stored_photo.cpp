@@ -4,6 +4,7 @@
 
 #include <spng.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -45,6 +46,26 @@ bool has_colour_chunks(spng_ctx* ctx)
            || spng_get_bkgd(ctx, &bkgd) == 0 || spng_get_plte(ctx, &plte) == 0 || spng_get_exif(ctx, &exif) == 0
            || spng_get_offs(ctx, &offs) == 0 || (spng_get_splt(ctx, nullptr, &palettes) == 0 && palettes > 0)
            || (spng_get_unknown_chunks(ctx, nullptr, &unknown) == 0 && unknown > 0);
+}
+
+// libspng passes over a chunk whose type is not four ASCII letters, where
+// the toolkit's reader refuses the whole file; the types are looked at up to
+// the end chunk.
+bool chunk_types_are_letters(const QByteArray& png)
+{
+    const auto* data = reinterpret_cast<const uchar*>(png.constData());
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const uchar* type = data + at + 4;
+        for (int i = 0; i < 4; ++i) {
+            const uchar c = type[i];
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+                return false;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return true;
+        at += 12 + qsizetype(qFromBigEndian<quint32>(data + at));
+    }
+    return true;
 }
 
 // The PNGs this program writes, 8-bit RGB or RGBA with nothing but labels
@@ -116,7 +137,7 @@ std::optional<QImage> spng_photo(const QByteArray& stored)
     const int ended = spng_decode_chunks(ctx.get());
     if (ended == SPNG_IO_EOF)
         return QImage();
-    if (ended != 0 || has_colour_chunks(ctx.get()))
+    if (ended != 0 || has_colour_chunks(ctx.get()) || !chunk_types_are_letters(stored))
         return std::nullopt;
     // Shared with the caller until it lets the picture go.
     kept = image.sizeInBytes() <= KEPT_BYTES ? image : QImage();
