@@ -110,26 +110,29 @@ std::optional<QImage> spng_photo(const QByteArray& stored)
     if (image.isNull())
         return std::nullopt;
     const int width = size.width();
-    std::vector<uchar> row(alpha ? 0 : size_t(width) * 3);
+    // One byte more, for the four-byte read of the last pixel.
+    std::vector<uchar> row(alpha ? 0 : size_t(width) * 3 + 1);
     for (int y = 0; y < size.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         // RGBA rows go straight into the picture's line and are put into
         // its byte order there; RGB rows are widened on the way.
         const int status = alpha ? spng_decode_row(ctx.get(), out, size_t(width) * 4)
-                                 : spng_decode_row(ctx.get(), row.data(), row.size());
+                                 : spng_decode_row(ctx.get(), row.data(), size_t(width) * 3);
         if (status == SPNG_IO_EOF)
             return QImage();
         if (status != 0 && !(status == SPNG_EOI && y + 1 == size.height()))
             return std::nullopt;
+        // Read big-endian, R, G, B (and A) come out as the high bytes in
+        // that order: a turn (or a shift) puts them where the toolkit wants.
         if (alpha) {
             for (int x = 0; x < width; ++x) {
-                const quint32 rgba = qFromLittleEndian(out[x]);
-                out[x] = (rgba & 0xFF00FF00) | ((rgba & 0xFF) << 16) | ((rgba >> 16) & 0xFF);
+                const quint32 rgba = qFromBigEndian<quint32>(out + x);
+                out[x] = rgba >> 8 | rgba << 24;
             }
         } else {
             const uchar* p = row.data();
             for (int x = 0; x < width; ++x, p += 3)
-                out[x] = 0xFF000000 | quint32(p[0]) << 16 | quint32(p[1]) << 8 | p[2];
+                out[x] = 0xFF000000 | qFromBigEndian<quint32>(p) >> 8;
         }
     }
     // The toolkit reads on to the end chunk, and gives nothing when a chunk
