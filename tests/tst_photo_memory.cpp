@@ -73,6 +73,10 @@ QString make_case(const QString& kind, const QTemporaryDir& dir)
     }
     if (kind == QLatin1String("bmp claim"))
         return put(QStringLiteral("claim.bmp"), claiming("bmp", QSize(7000, 7000)));
+    if (kind == QLatin1String("gif 12 MP"))
+        return put(QStringLiteral("scan.gif"), plain_gif(4000, 3000));
+    if (kind == QLatin1String("webp 12 MP"))
+        return put(QStringLiteral("phone.webp"), encoded(two_colour_image(4000, 3000), "WEBP", 80));
     if (kind == QLatin1String("gif claim"))
         return put(QStringLiteral("claim.gif"), claiming("gif", QSize(8000, 6000)));
     if (kind == QLatin1String("webp claim"))
@@ -115,6 +119,8 @@ private slots:
         QTest::newRow("48-megapixel HEIC in tiles, as phones make it") << "heic 48 MP" << QSize(1024, 768) << 256;
         QTest::newRow("48-megapixel BMP") << "bmp 48 MP" << QSize(1024, 768) << 256;
         QTest::newRow("72-megapixel BMP, beyond the bound") << "bmp 72 MP" << QSize() << 120;
+        QTest::newRow("12-megapixel GIF") << "gif 12 MP" << QSize(1024, 768) << 256;
+        QTest::newRow("12-megapixel WebP") << "webp 12 MP" << QSize(1024, 768) << 256;
         QTest::newRow("24-megapixel TIFF") << "tiff 24 MP" << QSize(1024, 682) << 256;
         QTest::newRow("62-megapixel 16-bit TIFF, beyond the bound") << "16-bit tiff 62 MP" << QSize() << 120;
         // Headers that lie: bombs of a few kilobytes.

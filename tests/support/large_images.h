@@ -198,3 +198,62 @@ inline QByteArray shared_row_tiff(int width, int height, int bits, int padding)
     }
     return tiff + row + QByteArray(padding, '\0');
 }
+
+// A GIF of width × height pixels, left half red and right half blue, coded
+// without compression: each pixel a literal 9-bit code, and a clear code
+// before the code table would grow past 9 bits.
+inline QByteArray plain_gif(int width, int height)
+{
+    QByteArray gif("GIF89a");
+    gif += QByteArray(7, '\0');
+    put_le(gif, 6, quint32(width), 2);
+    put_le(gif, 8, quint32(height), 2);
+    gif[10] = char(0xF7); // a global table of 256 colours
+    QByteArray palette(256 * 3, '\0');
+    palette[0] = char(255); // 0: red
+    palette[5] = char(255); // 1: blue
+    gif += palette;
+    QByteArray descriptor(10, '\0');
+    descriptor[0] = ',';
+    put_le(descriptor, 5, quint32(width), 2);
+    put_le(descriptor, 7, quint32(height), 2);
+    gif += descriptor;
+    gif += char(8); // the smallest code size
+    const int CLEAR = 256;
+    const int END = 257;
+    QByteArray codes;
+    quint32 bits = 0;
+    int held = 0;
+    auto put_code = [&](int code) {
+        bits |= quint32(code) << held;
+        held += 9;
+        while (held >= 8) {
+            codes += char(bits & 0xFF);
+            bits >>= 8;
+            held -= 8;
+        }
+    };
+    qint64 since_clear = 0;
+    put_code(CLEAR);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (since_clear == 250) {
+                put_code(CLEAR);
+                since_clear = 0;
+            }
+            put_code(x < width / 2 ? 0 : 1);
+            ++since_clear;
+        }
+    }
+    put_code(END);
+    if (held > 0)
+        codes += char(bits & 0xFF);
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        gif += char(block.size());
+        gif += block;
+    }
+    gif += char(0);
+    gif += ';';
+    return gif;
+}
