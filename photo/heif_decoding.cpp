@@ -10,8 +10,8 @@
 #include <libheif/heif.h>
 
 #include <memory>
-#include <vector>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -38,7 +38,7 @@ namespace {
     X(heif_image_release)                                                                                          \
     X(heif_image_get_plane_readonly)                                                                               \
     X(heif_image_get_width)                                                                                        \
-    X(heif_image_get_bits_per_pixel)                                                                               \
+    X(heif_image_get_bits_per_pixel_range)                                                                         \
     X(heif_image_get_height)
 
 struct Heif
@@ -141,10 +141,6 @@ QColorSpace heif_colour_space(const Heif& api, const heif_image_handle* handle)
     return p3 ? QColorSpace(QColorSpace::DisplayP3) : QColorSpace();
 }
 
-} // namespace
-
-namespace {
-
 int child_status(HeifFailure failure)
 {
     switch (failure) {
@@ -157,27 +153,33 @@ int child_status(HeifFailure failure)
 
 // In the child: decodes the primary picture and reduces it by whole blocks
 // into `shared`. The picture must be the one the header claims, turned or
-// not. It is asked for in planes of red, green and blue: the decoder makes
-// them from its own planes in one step, where interleaved pixels take a
-// second picture's worth of memory more.
-int decode_reduced(const Heif& api, const heif_image_handle* handle, bool alpha, const QSize& claimed, uchar* shared)
+// not. A picture of 8 bits a sample is asked for in planes of red, green and
+// blue: the decoder makes them from its own planes in one step, where
+// interleaved pixels take a second picture's worth of memory more. A deeper
+// one is asked for interleaved, so that the decoder brings it to 8 bits.
+int decode_reduced(const Heif& api, const heif_image_handle* handle, bool alpha, bool deep, const QSize& claimed,
+                   uchar* shared)
 {
+    const heif_chroma interleaved = alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
     heif_image* raw_image = nullptr;
-    const heif_error error = api.heif_decode_image(handle, &raw_image, heif_colorspace_RGB, heif_chroma_444, nullptr);
+    const heif_error error =
+        api.heif_decode_image(handle, &raw_image, heif_colorspace_RGB, deep ? interleaved : heif_chroma_444, nullptr);
     HeifPtr<heif_image> image(raw_image);
     if (error.code != heif_error_Ok)
         return child_status(failure_of(error));
     const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
     const int count = alpha ? 4 : 3;
+    const int plane_count = deep ? 1 : count;
     const uint8_t* planes[4] = {};
     int strides[4] = {};
-    for (int c = 0; c < count; ++c) {
-        planes[c] = api.heif_image_get_plane_readonly(image.get(), channels[c], &strides[c]);
-        if (!planes[c] || api.heif_image_get_bits_per_pixel(image.get(), channels[c]) != 8)
+    for (int c = 0; c < plane_count; ++c) {
+        const heif_channel channel = deep ? heif_channel_interleaved : channels[c];
+        planes[c] = api.heif_image_get_plane_readonly(image.get(), channel, &strides[c]);
+        if (!planes[c] || api.heif_image_get_bits_per_pixel_range(image.get(), channel) != 8)
             return ChildBroken;
     }
-    const QSize size(api.heif_image_get_width(image.get(), heif_channel_R),
-                     api.heif_image_get_height(image.get(), heif_channel_R));
+    const heif_channel first = deep ? heif_channel_interleaved : heif_channel_R;
+    const QSize size(api.heif_image_get_width(image.get(), first), api.heif_image_get_height(image.get(), first));
     if (size != claimed && size != claimed.transposed())
         return ChildBroken;
     const int factor = block_factor(size, stored_photo_size(size));
@@ -190,8 +192,12 @@ int decode_reduced(const Heif& api, const heif_image_handle* handle, bool alpha,
     QImage out(shared + sizeof(ReducedHeader), reduced.width(), reduced.height(), reduced.width() * 4,
                QImage::Format_RGBA8888_Premultiplied);
     BlockReducer reducer(size, factor, out);
-    std::vector<uchar> row(size_t(size.width()) * count);
+    std::vector<uchar> row(deep ? 0 : size_t(size.width()) * count);
     for (int y = 0; y < size.height(); ++y) {
+        if (deep) {
+            reducer.add_row(planes[0] + qsizetype(y) * strides[0], alpha);
+            continue;
+        }
         for (int c = 0; c < count; ++c) {
             const uint8_t* line = planes[c] + qsizetype(y) * strides[c];
             for (int x = 0; x < size.width(); ++x)
@@ -232,7 +238,8 @@ std::variant<QImage, HeifFailure> decode_heif(const uchar* data, qint64 size, qi
         return HeifFailure::Broken;
     const qint64 pixels = qint64(claimed.width()) * claimed.height();
     // Planes of more than 8 bits take twice the memory.
-    const qint64 depth = api->heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8 ? 2 : 1;
+    const bool deep = api->heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+    const qint64 depth = deep ? 2 : 1;
     if (pixels > MAX_SOURCE_PIXELS || pixels * HEIF_LEAST_BYTES_PER_PIXEL * depth + HEIF_FIXED_BYTES > decode_bytes_limit)
         return HeifFailure::TooLarge;
     const qint64 budget = qMin(decode_bytes_limit, pixels * HEIF_BYTES_PER_PIXEL * depth + HEIF_FIXED_BYTES);
@@ -242,7 +249,7 @@ std::variant<QImage, HeifFailure> decode_heif(const uchar* data, qint64 size, qi
     QByteArray result;
     const int status = run_bounded(
         budget, HEIF_TIME_LIMIT_MS, qsizetype(sizeof(ReducedHeader)) + qsizetype(reduced.width()) * reduced.height() * 4,
-        [&](uchar* shared) { return decode_reduced(*api, handle.get(), alpha, claimed, shared); }, result);
+        [&](uchar* shared) { return decode_reduced(*api, handle.get(), alpha, deep, claimed, shared); }, result);
     if (status == ChildUnsupported)
         return HeifFailure::Unsupported;
     if (status != Decoded)
