@@ -112,7 +112,7 @@ QList<CaseLine> day_pick_case(BenchContext& ctx)
             if (QImage::fromData(photos.at(i), "PNG").isNull())
                 throw BenchFailure(QStringLiteral("a stored photo does not decode"));
         });
-    CaseLine line = time_line(QStringLiteral("day-pick"), c, Goal::most(1.2));
+    CaseLine line = time_line(QStringLiteral("day-pick"), c, Goal::most(1.3));
     line.detail = QStringLiteral("a day with a photo picked in the shown main window until it has painted, over "
                                  "%1 days; the floor decodes that day's stored PNG")
                       .arg(n);

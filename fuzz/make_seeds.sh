@@ -42,8 +42,8 @@ text() { printf '\x03'; printf "\\x$(printf '%02x' "$(printf '%s' "$1" | wc -c)"
 { printf '\x02\x01\x02\x03\x04\x05\x06\x07\x08\x05\x03\x00\xd8\x00\x41\x00\x2c'; } > "$rows/odd-types"
 : > "$rows/empty"
 
-# Stored photos: PNGs written row filter by row filter, of the kinds the
-# quick reader takes and of some it hands to the toolkit.
+# Stored photos: PNGs written row filter by row filter, of the kinds libspng
+# reads and of some handed to the toolkit.
 python3 - "$photos" <<'PY'
 import os, struct, sys, zlib
 out = sys.argv[1]

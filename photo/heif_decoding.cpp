@@ -1,6 +1,8 @@
 #include "photo/heif_decoding.h"
 
+#include "photo/bounded_child.h"
 #include "photo/photo_processing.h"
+#include "photo/reduced_decoding.h"
 
 #include <QColorSpace>
 #include <QLibrary>
@@ -9,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -25,6 +28,7 @@ namespace {
     X(heif_image_handle_get_width)                                                                                 \
     X(heif_image_handle_get_height)                                                                                \
     X(heif_image_handle_has_alpha_channel)                                                                         \
+    X(heif_image_handle_get_luma_bits_per_pixel)                                                                   \
     X(heif_image_handle_get_color_profile_type)                                                                    \
     X(heif_image_handle_get_raw_color_profile_size)                                                                \
     X(heif_image_handle_get_raw_color_profile)                                                                     \
@@ -34,6 +38,7 @@ namespace {
     X(heif_image_release)                                                                                          \
     X(heif_image_get_plane_readonly)                                                                               \
     X(heif_image_get_width)                                                                                        \
+    X(heif_image_get_bits_per_pixel_range)                                                                         \
     X(heif_image_get_height)
 
 struct Heif
@@ -63,9 +68,32 @@ const Heif* heif()
     return loaded ? &*loaded : nullptr;
 }
 
-// Decoding holds the coded tiles' planes (one and a half bytes a pixel for
-// the usual 4:2:0) beside the four-byte picture it converts them into.
-constexpr qint64 HEIF_BYTES_PER_PIXEL = 6;
+// What the decoder may hold for each pixel of the picture its header claims,
+// measured with libheif 1.15 and libde265: a picture coded whole holds the
+// video decoder's planes and per-block records, then the red, green and blue
+// planes made from them, up to 6.2 bytes a pixel for a grainy photo. Phones
+// code large photos as grids of small tiles, decoded one by one into the
+// planes of the whole: 2.8 bytes a pixel. Whatever the claim, never more
+// than the bound.
+constexpr qint64 HEIF_BYTES_PER_PIXEL = 7;
+constexpr qint64 HEIF_LEAST_BYTES_PER_PIXEL = 3;
+// The decoder's own tables, buffers and threads, whatever the picture's size.
+constexpr qint64 HEIF_FIXED_BYTES = 32ll * 1024 * 1024;
+// Far longer than any photo takes: only a decoder that hangs meets it.
+constexpr int HEIF_TIME_LIMIT_MS = 60'000;
+
+// How the decoding child ends.
+enum ChildStatus { Decoded = 0, ChildBroken = 1, ChildUnsupported = 2, ChildTooLarge = 3 };
+
+// What the child hands back: the size of the decoded picture and of its
+// reduction, then the reduction's pixels.
+struct ReducedHeader
+{
+    qint32 width;
+    qint32 height;
+    qint32 reduced_width;
+    qint32 reduced_height;
+};
 
 struct HeifDeleter
 {
@@ -81,9 +109,12 @@ HeifFailure failure_of(const heif_error& error)
     switch (error.code) {
     case heif_error_Unsupported_filetype:
     case heif_error_Unsupported_feature:
-    case heif_error_Decoder_plugin_error:
     case heif_error_Plugin_loading_error:
         return HeifFailure::Unsupported;
+    // The video decoder's own failure: broken coded data, or its memory
+    // running out at the bound.
+    case heif_error_Decoder_plugin_error:
+        return HeifFailure::Broken;
     case heif_error_Memory_allocation_error:
         return HeifFailure::TooLarge;
     default:
@@ -110,6 +141,73 @@ QColorSpace heif_colour_space(const Heif& api, const heif_image_handle* handle)
     return p3 ? QColorSpace(QColorSpace::DisplayP3) : QColorSpace();
 }
 
+int child_status(HeifFailure failure)
+{
+    switch (failure) {
+    case HeifFailure::Unsupported: return ChildUnsupported;
+    case HeifFailure::TooLarge: return ChildTooLarge;
+    case HeifFailure::Broken: break;
+    }
+    return ChildBroken;
+}
+
+// In the child: decodes the primary picture and reduces it by whole blocks
+// into `shared`. The picture must be the one the header claims, turned or
+// not. A picture of 8 bits a sample is asked for in planes of red, green and
+// blue: the decoder makes them from its own planes in one step, where
+// interleaved pixels take a second picture's worth of memory more. A deeper
+// one is asked for interleaved, so that the decoder brings it to 8 bits.
+int decode_reduced(const Heif& api, const heif_image_handle* handle, bool alpha, bool deep, const QSize& claimed,
+                   uchar* shared)
+{
+    const heif_chroma interleaved = alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB;
+    heif_image* raw_image = nullptr;
+    const heif_error error =
+        api.heif_decode_image(handle, &raw_image, heif_colorspace_RGB, deep ? interleaved : heif_chroma_444, nullptr);
+    HeifPtr<heif_image> image(raw_image);
+    if (error.code != heif_error_Ok)
+        return child_status(failure_of(error));
+    const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B, heif_channel_Alpha};
+    const int count = alpha ? 4 : 3;
+    const int plane_count = deep ? 1 : count;
+    const uint8_t* planes[4] = {};
+    int strides[4] = {};
+    for (int c = 0; c < plane_count; ++c) {
+        const heif_channel channel = deep ? heif_channel_interleaved : channels[c];
+        planes[c] = api.heif_image_get_plane_readonly(image.get(), channel, &strides[c]);
+        if (!planes[c] || api.heif_image_get_bits_per_pixel_range(image.get(), channel) != 8)
+            return ChildBroken;
+    }
+    const heif_channel first = deep ? heif_channel_interleaved : heif_channel_R;
+    const QSize size(api.heif_image_get_width(image.get(), first), api.heif_image_get_height(image.get(), first));
+    if (size != claimed && size != claimed.transposed())
+        return ChildBroken;
+    const int factor = block_factor(size, stored_photo_size(size));
+    const QSize reduced = BlockReducer::reduced_size(size, factor);
+    auto* header = reinterpret_cast<ReducedHeader*>(shared);
+    header->width = size.width();
+    header->height = size.height();
+    header->reduced_width = reduced.width();
+    header->reduced_height = reduced.height();
+    QImage out(shared + sizeof(ReducedHeader), reduced.width(), reduced.height(), reduced.width() * 4,
+               QImage::Format_RGBA8888_Premultiplied);
+    BlockReducer reducer(size, factor, out);
+    std::vector<uchar> row(deep ? 0 : size_t(size.width()) * count);
+    for (int y = 0; y < size.height(); ++y) {
+        if (deep) {
+            reducer.add_row(planes[0] + qsizetype(y) * strides[0], alpha);
+            continue;
+        }
+        for (int c = 0; c < count; ++c) {
+            const uint8_t* line = planes[c] + qsizetype(y) * strides[c];
+            for (int x = 0; x < size.width(); ++x)
+                row[size_t(x) * count + c] = line[x];
+        }
+        reducer.add_row(row.data(), alpha);
+    }
+    return Decoded;
+}
+
 } // namespace
 
 std::variant<QImage, HeifFailure> decode_heif(const uchar* data, qint64 size, qint64 decode_bytes_limit)
@@ -131,31 +229,39 @@ std::variant<QImage, HeifFailure> decode_heif(const uchar* data, qint64 size, qi
     if (error.code != heif_error_Ok)
         return failure_of(error);
 
-    const qint64 width = api->heif_image_handle_get_width(handle.get());
-    const qint64 height = api->heif_image_handle_get_height(handle.get());
-    if (width <= 0 || height <= 0)
+    // What the header claims sets what the decoder may spend: the coded
+    // pictures inside may say otherwise, and are decoded in a child process
+    // whose memory the kernel holds to the claim, so that a small claim over
+    // a huge picture fails at its first large allocation.
+    const QSize claimed(api->heif_image_handle_get_width(handle.get()), api->heif_image_handle_get_height(handle.get()));
+    if (claimed.width() <= 0 || claimed.height() <= 0)
         return HeifFailure::Broken;
-    if (width * height > MAX_SOURCE_PIXELS || width * height * HEIF_BYTES_PER_PIXEL > decode_bytes_limit)
+    const qint64 pixels = qint64(claimed.width()) * claimed.height();
+    // Planes of more than 8 bits take twice the memory.
+    const bool deep = api->heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+    const qint64 depth = deep ? 2 : 1;
+    if (pixels > MAX_SOURCE_PIXELS || pixels * HEIF_LEAST_BYTES_PER_PIXEL * depth + HEIF_FIXED_BYTES > decode_bytes_limit)
         return HeifFailure::TooLarge;
+    const qint64 budget = qMin(decode_bytes_limit, pixels * HEIF_BYTES_PER_PIXEL * depth + HEIF_FIXED_BYTES);
 
     const bool alpha = api->heif_image_handle_has_alpha_channel(handle.get());
-    heif_image* raw_image = nullptr;
-    error = api->heif_decode_image(handle.get(), &raw_image, heif_colorspace_RGB,
-                                   alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr);
-    HeifPtr<heif_image> image(raw_image);
-    if (error.code != heif_error_Ok)
-        return failure_of(error);
-    int stride = 0;
-    const uint8_t* plane = api->heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    const int w = api->heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int h = api->heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!plane || w <= 0 || h <= 0)
-        return HeifFailure::Broken;
-    // A view of libheif's pixels, reduced (or copied) before they are released.
-    const QImage view(plane, w, h, stride, alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const QSize target = stored_photo_size(view.size());
-    QImage decoded = target == view.size() ? view.copy()
-                                           : view.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QSize reduced = BlockReducer::reduced_size(claimed, block_factor(claimed, stored_photo_size(claimed)));
+    QByteArray result;
+    const int status = run_bounded(
+        budget, HEIF_TIME_LIMIT_MS, qsizetype(sizeof(ReducedHeader)) + qsizetype(reduced.width()) * reduced.height() * 4,
+        [&](uchar* shared) { return decode_reduced(*api, handle.get(), alpha, deep, claimed, shared); }, result);
+    if (status == ChildUnsupported)
+        return HeifFailure::Unsupported;
+    if (status != Decoded)
+        return status == ChildBroken ? HeifFailure::Broken : HeifFailure::TooLarge;
+    const auto* header = reinterpret_cast<const ReducedHeader*>(result.constData());
+    const QImage reduction(reinterpret_cast<const uchar*>(result.constData()) + sizeof(ReducedHeader),
+                           header->reduced_width, header->reduced_height, header->reduced_width * 4,
+                           QImage::Format_RGBA8888_Premultiplied);
+    const QSize target = stored_photo_size(QSize(header->width, header->height));
+    QImage decoded = reduction.size() == target
+                         ? reduction.copy()
+                         : reduction.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (decoded.isNull())
         return HeifFailure::TooLarge;
     decoded.setColorSpace(heif_colour_space(*api, handle.get()));

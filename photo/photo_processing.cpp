@@ -46,13 +46,52 @@ QSize reduced_decode_size(const QSize& stored, const QSize& target)
     return best;
 }
 
-qint64 bytes_per_pixel(QImage::Format format, ImageKind kind)
+// Formats the smooth scaling reduces as they are; it first copies a
+// picture of any other format into one of these.
+bool scaled_as_is(QImage::Format format)
 {
-    // A GIF is composed on a canvas beside the frame being decoded.
-    const qint64 frames = kind == ImageKind::Gif ? 2 : 1;
-    if (format == QImage::Format_Invalid)
-        return 4 * frames;
-    return qMax(4, QImage::toPixelFormat(format).bitsPerPixel() / 8) * frames;
+    switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What decoding a whole picture of `size` holds at its peak besides what the
+// program held before: the picture in the reader's format, the copy the
+// smooth scaling makes of other formats, and the decoder's own buffers where
+// they grow with the picture.
+qint64 whole_decode_bytes(ImageKind kind, QImage::Format format, const QSize& size)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const int depth = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    qint64 bytes = (pixels * depth + 7) / 8;
+    if (!scaled_as_is(format))
+        bytes += pixels * (depth > 32 || format == QImage::Format_Grayscale16 ? 8 : 4);
+    switch (kind) {
+    case ImageKind::Gif:
+        // A frame is composed on a canvas of the whole picture.
+        bytes += pixels * 4;
+        break;
+    case ImageKind::WebP:
+        // A lossless picture's pixels are held inside the decoder as well.
+        bytes += pixels * 4;
+        break;
+    case ImageKind::Tiff:
+        // A strip, which may be the whole picture, is decoded into a buffer
+        // of its own before it is converted.
+        bytes += pixels * qMax(4, depth / 8);
+        break;
+    default:
+        break;
+    }
+    return bytes;
 }
 
 // The camera's record of how it was held, applied once the picture is small:
@@ -95,16 +134,18 @@ PhotoReading finish(QImage image, const QSize& target, QImageIOHandler::Transfor
 
 // A JPEG whose markers promise more than the file holds is refused before
 // decoding: the decoder would fill the missing part with grey, spending
-// time and memory on a picture that is not there.
-bool jpeg_is_sound(QFile& file, qint64 decode_limit)
+// time and memory on a picture that is not there. What the decoder holds for
+// the whole picture's coefficients, or none.
+std::optional<qint64> jpeg_buffer_bytes(QFile& file)
 {
     const uchar* data = file.map(0, file.size());
     if (!data)
-        return false;
+        return std::nullopt;
     const JpegLayout layout = scan_jpeg(data, file.size());
     file.unmap(const_cast<uchar*>(data));
-    return layout.size.isValid() && layout.complete && layout.coded_bytes * 8 >= layout.blocks
-           && layout.coefficient_bytes <= decode_limit;
+    if (!layout.size.isValid() || !layout.complete || layout.coded_bytes * 8 < layout.blocks)
+        return std::nullopt;
+    return layout.coefficient_bytes;
 }
 
 PhotoReading read_heif(QFile& file, ImageKind kind, qint64 decode_limit)
@@ -183,7 +224,7 @@ bool is_photo_file_name(const QString& path)
     return false;
 }
 
-PhotoReading read_photo(const QString& path, qint64 whole_decode_bytes)
+PhotoReading read_photo(const QString& path, qint64 band_above_bytes)
 {
     const std::unique_ptr<QFile> file = open_regular_file(path);
     if (!file)
@@ -193,11 +234,18 @@ PhotoReading read_photo(const QString& path, qint64 whole_decode_bytes)
         return read_heif(*file, kind, DECODE_MEMORY_LIMIT);
     if (!toolkit_reads(kind))
         return PhotoReading::refused(unreadable(kind));
-    if (kind == ImageKind::Jpeg && !jpeg_is_sound(*file, DECODE_MEMORY_LIMIT))
-        return PhotoReading::refused(bad_image());
+    qint64 decoder_bytes = 0;
+    if (kind == ImageKind::Jpeg) {
+        const std::optional<qint64> coefficients = jpeg_buffer_bytes(*file);
+        if (!coefficients)
+            return PhotoReading::refused(bad_image());
+        decoder_bytes = *coefficients;
+    }
 
     QImageReader reader(file.get());
     reader.setAutoTransform(false);
+    // The toolkit's own guard, for whatever a header hides from the
+    // reckoning below.
     reader.setAllocationLimit(int(DECODE_MEMORY_LIMIT / (1024 * 1024)));
     // The header alone tells the size as stored, before the camera's turn.
     const QSize stored = reader.size();
@@ -224,18 +272,16 @@ PhotoReading read_photo(const QString& path, qint64 whole_decode_bytes)
             decoded = reduced;
         }
     }
-    const qint64 whole_bytes = qint64(decoded.width()) * decoded.height() * bytes_per_pixel(reader.imageFormat(), kind);
-    const bool banded = kind == ImageKind::Png || kind == ImageKind::Bmp;
-    if (banded && whole_bytes > qMin(whole_decode_bytes, DECODE_MEMORY_LIMIT)) {
-        // Interlaced PNGs and compressed BMPs have no bands; within the
-        // limit they are decoded whole after all.
-        const uchar* data = kind == ImageKind::Png ? file->map(0, file->size()) : nullptr;
-        std::optional<QImage> image = kind == ImageKind::Png ? reduced_png(data, file->size(), target)
-                                                             : reduced_bmp(*file, target);
+    const qint64 whole_bytes = whole_decode_bytes(kind, reader.imageFormat(), decoded) + decoder_bytes;
+    if (kind == ImageKind::Png && whole_bytes > qMin(band_above_bytes, DECODE_MEMORY_LIMIT)) {
+        const uchar* data = file->map(0, file->size());
+        std::optional<QImage> image = data ? reduced_png(data, file->size(), target) : std::nullopt;
         if (data)
             file->unmap(const_cast<uchar*>(data));
         if (image)
             return finish(std::move(*image), target, turn);
+        // Interlaced PNGs have no bands; within the bound they are decoded
+        // whole after all.
         if (whole_bytes > DECODE_MEMORY_LIMIT || !file->seek(0))
             return PhotoReading::refused(bad_image());
         // The first reader has lost its place in the file.

@@ -18,10 +18,11 @@ inline constexpr int PHOTO_MAX_SIDE = 1024;
 
 // What decoding one file may hold at once: the decoded picture and the
 // decoder's own buffers together. Pictures that would take more whole are
-// decoded in pieces and reduced as they come (JPEG, PNG, BMP) or refused.
+// decoded reduced (JPEG at 1/2 to 1/8, PNG a band of rows at a time, HEIC
+// by whole blocks in a bounded child process) or refused.
 inline constexpr qint64 DECODE_MEMORY_LIMIT = 256ll * 1024 * 1024;
-// PNGs and BMPs larger than this decoded whole (about 16 megapixels) are
-// reduced a band of rows at a time: quicker, and a fraction of the memory.
+// PNGs larger than this decoded whole (about 16 megapixels) are reduced a
+// band of rows at a time: quicker, and a fraction of the memory.
 inline constexpr qint64 WHOLE_DECODE_BYTES = 64ll * 1024 * 1024;
 // Beyond any camera (phones reach 200 megapixels): a file that claims more is
 // a decompression bomb, whatever it holds.
@@ -51,10 +52,10 @@ private:
 // HEIC/HEIF, recognised by content whatever the name says. Applies the
 // orientation the camera recorded, converts to sRGB, reduces to fit
 // PHOTO_MAX_SIDE (never enlarges) and encodes as PNG. Only regular files are
-// opened, so a named pipe cannot hold the program up. `whole_decode_bytes`
-// is the most a PNG or BMP may take decoded whole before it is reduced a band
-// at a time; tests lower it to reach that path with small files.
-PhotoReading read_photo(const QString& path, qint64 whole_decode_bytes = WHOLE_DECODE_BYTES);
+// opened, so a named pipe cannot hold the program up. `band_above_bytes`
+// is the most a PNG may take decoded whole before it is reduced a band of
+// rows at a time; tests lower it to reach that path with small files.
+PhotoReading read_photo(const QString& path, qint64 band_above_bytes = WHOLE_DECODE_BYTES);
 
 // The same reduction and encoding for an image already in memory.
 ProcessedPhoto photo_from_image(QImage image);

@@ -3,7 +3,6 @@
 #include <QtEndian>
 
 #include <cstring>
-#include <limits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,46 +199,4 @@ JpegLayout scan_jpeg(const uchar* data, qint64 size)
     if (progressive || scans > 1)
         layout.coefficient_bytes = frame_blocks * 128;
     return layout;
-}
-
-namespace {
-
-constexpr int BMP_FILE_HEADER = 14;
-
-} // namespace
-
-BmpLayout scan_bmp(const QByteArray& head)
-{
-    BmpLayout layout;
-    if (head.size() < BMP_FILE_HEADER + 40 || !head.startsWith("BM"))
-        return layout;
-    const auto* p = reinterpret_cast<const uchar*>(head.constData());
-    const quint32 info_size = qFromLittleEndian<quint32>(p + 14);
-    const qint32 width = qFromLittleEndian<qint32>(p + 18);
-    const qint32 height = qFromLittleEndian<qint32>(p + 22);
-    const int bits = qFromLittleEndian<quint16>(p + 28);
-    const quint32 compression = qFromLittleEndian<quint32>(p + 30);
-    if (info_size < 40 || width <= 0 || height == 0 || height == std::numeric_limits<qint32>::min())
-        return layout;
-    layout.size = QSize(width, height < 0 ? -height : height);
-    layout.top_down = height < 0;
-    layout.pixel_offset = qFromLittleEndian<quint32>(p + 10);
-    layout.row_bytes = ((qint64(width) * bits + 31) / 32) * 4;
-    // Plain rows and rows with channel masks (BI_RGB, BI_BITFIELDS, BI_ALPHABITFIELDS).
-    const bool plain = compression == 0 || compression == 3 || compression == 6;
-    const bool known_depth = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-    layout.banded = plain && known_depth && layout.pixel_offset >= BMP_FILE_HEADER + info_size
-                    && layout.pixel_offset <= head.size();
-    return layout;
-}
-
-QByteArray bmp_band(const QByteArray& header, const BmpLayout& layout, const QByteArray& rows, int count)
-{
-    QByteArray band = header.left(int(layout.pixel_offset));
-    auto* p = reinterpret_cast<uchar*>(band.data());
-    qToLittleEndian<quint32>(quint32(layout.pixel_offset + rows.size()), p + 2);
-    qToLittleEndian<qint32>(layout.top_down ? -count : count, p + 22);
-    qToLittleEndian<quint32>(quint32(rows.size()), p + 34);
-    band.append(rows);
-    return band;
 }

@@ -40,20 +40,3 @@ struct JpegLayout
 
 // Invalid size when the markers do not make a JPEG.
 JpegLayout scan_jpeg(const uchar* data, qint64 size);
-
-// An uncompressed BMP, whose rows lie in the file at fixed places, so that a
-// band of them can be decoded on its own.
-struct BmpLayout
-{
-    QSize size;
-    qint64 pixel_offset = 0;
-    qint64 row_bytes = 0;
-    bool top_down = false;
-    bool banded = false; // false: compressed or a header this walk does not know
-};
-
-BmpLayout scan_bmp(const QByteArray& head);
-
-// A band of `count` consecutive rows, as they lie in the file, made into a BMP
-// of its own: the original header with the height and sizes of the band.
-QByteArray bmp_band(const QByteArray& header, const BmpLayout& layout, const QByteArray& rows, int count);

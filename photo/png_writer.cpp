@@ -105,3 +105,12 @@ QByteArray encode_photo_png(const QImage& image)
     const QImage pixels = image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
     return encode(pixels, alpha, looks_drawn(pixels) ? FOR_DRAWINGS : FOR_PHOTOS);
 }
+
+QByteArray encode_png_with_filters(const QImage& image, int filter_choices, int level)
+{
+    if (image.isNull())
+        return QByteArray();
+    const bool alpha = image.hasAlphaChannel();
+    return encode(image.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888), alpha,
+                  Compression{filter_choices, level, 0});
+}

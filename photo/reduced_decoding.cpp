@@ -1,10 +1,6 @@
 #include "photo/reduced_decoding.h"
 
-#include "photo/photo_source.h"
-
-#include <QBuffer>
 #include <QColorSpace>
-#include <QImageReader>
 
 #include <spng.h>
 
@@ -12,65 +8,6 @@
 #include <vector>
 
 namespace {
-
-// Averages blocks of factor × factor pixels, with alpha weighting the colour
-// so that transparent pixels lend no colour to their neighbours. The blocks
-// at the right and bottom edges may be narrower. Rows come top to bottom as
-// straight (not premultiplied) RGBA bytes.
-class BlockReducer
-{
-public:
-    BlockReducer(const QSize& source, int factor)
-        : source_(source)
-        , factor_(factor)
-        , result_((source.width() + factor - 1) / factor, (source.height() + factor - 1) / factor,
-                  QImage::Format_RGBA8888_Premultiplied)
-        , sums_(size_t(result_.width()) * 4, 0)
-    {
-    }
-
-    bool valid() const { return !result_.isNull(); }
-
-    void add_row(const uchar* rgba)
-    {
-        for (int x = 0; x < source_.width(); ++x) {
-            const quint64 a = rgba[4 * x + 3];
-            quint64* cell = &sums_[size_t(x / factor_) * 4];
-            cell[0] += rgba[4 * x] * a;
-            cell[1] += rgba[4 * x + 1] * a;
-            cell[2] += rgba[4 * x + 2] * a;
-            cell[3] += a;
-        }
-        if (++row_ % factor_ == 0 || row_ == source_.height())
-            flush();
-    }
-
-    QImage result() { return std::move(result_); }
-
-private:
-    void flush()
-    {
-        const int out_y = (row_ - 1) / factor_;
-        const int rows = row_ - out_y * factor_;
-        uchar* out = result_.scanLine(out_y);
-        for (int x = 0; x < result_.width(); ++x) {
-            const quint64 n = quint64(qMin(factor_, source_.width() - x * factor_)) * rows;
-            quint64* cell = &sums_[size_t(x) * 4];
-            // Colour sums carry alpha as a factor of 255: premultiplied
-            // channels are colour × alpha / 255.
-            for (int c = 0; c < 3; ++c)
-                out[4 * x + c] = uchar((cell[c] + n * 255 / 2) / (n * 255));
-            out[4 * x + 3] = uchar((cell[3] + n / 2) / n);
-            std::fill(cell, cell + 4, 0);
-        }
-    }
-
-    QSize source_;
-    int factor_;
-    QImage result_;
-    std::vector<quint64> sums_;
-    int row_ = 0;
-};
 
 struct SpngFree
 {
@@ -104,6 +41,52 @@ int block_factor(const QSize& source, const QSize& target)
     return qMax(1, qMin(source.width() / qMax(1, target.width()), source.height() / qMax(1, target.height())));
 }
 
+QSize BlockReducer::reduced_size(const QSize& source, int factor)
+{
+    return QSize((source.width() + factor - 1) / factor, (source.height() + factor - 1) / factor);
+}
+
+BlockReducer::BlockReducer(const QSize& source, int factor, QImage& result)
+    : source_(source)
+    , factor_(factor)
+    , result_(result)
+    , sums_(size_t(reduced_size(source, factor).width()) * 4, 0)
+{
+}
+
+void BlockReducer::add_row(const uchar* pixels, bool alpha)
+{
+    const int step = alpha ? 4 : 3;
+    for (int x = 0; x < source_.width(); ++x) {
+        const uchar* p = pixels + step * x;
+        const quint64 a = alpha ? p[3] : 255;
+        quint64* cell = &sums_[size_t(x / factor_) * 4];
+        cell[0] += p[0] * a;
+        cell[1] += p[1] * a;
+        cell[2] += p[2] * a;
+        cell[3] += a;
+    }
+    if (++row_ % factor_ == 0 || row_ == source_.height())
+        flush();
+}
+
+void BlockReducer::flush()
+{
+    const int out_y = (row_ - 1) / factor_;
+    const int rows = row_ - out_y * factor_;
+    uchar* out = result_.scanLine(out_y);
+    for (int x = 0; x < result_.width(); ++x) {
+        const quint64 n = quint64(qMin(factor_, source_.width() - x * factor_)) * rows;
+        quint64* cell = &sums_[size_t(x) * 4];
+        // Colour sums carry alpha as a factor of 255: premultiplied
+        // channels are colour × alpha / 255.
+        for (int c = 0; c < 3; ++c)
+            out[4 * x + c] = uchar((cell[c] + n * 255 / 2) / (n * 255));
+        out[4 * x + 3] = uchar((cell[3] + n / 2) / n);
+        std::fill(cell, cell + 4, 0);
+    }
+}
+
 std::optional<QImage> reduced_png(const uchar* data, qint64 size, const QSize& target)
 {
     std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
@@ -114,9 +97,11 @@ std::optional<QImage> reduced_png(const uchar* data, qint64 size, const QSize& t
     if (spng_get_ihdr(ctx.get(), &ihdr) != 0 || ihdr.interlace_method != SPNG_INTERLACE_NONE)
         return std::nullopt;
     const QSize source(int(ihdr.width), int(ihdr.height));
-    BlockReducer reducer(source, block_factor(source, target));
-    if (!reducer.valid())
+    const int factor = block_factor(source, target);
+    QImage image(BlockReducer::reduced_size(source, factor), QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull())
         return std::nullopt;
+    BlockReducer reducer(source, factor, image);
     const QColorSpace colour = png_colour_space(ctx.get());
     if (spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, SPNG_DECODE_PROGRESSIVE | SPNG_DECODE_TRNS) != 0)
         return std::nullopt;
@@ -125,49 +110,8 @@ std::optional<QImage> reduced_png(const uchar* data, qint64 size, const QSize& t
         const int status = spng_decode_row(ctx.get(), row.data(), row.size());
         if (status != 0 && !(status == SPNG_EOI && y + 1 == source.height()))
             return std::nullopt;
-        reducer.add_row(row.data());
+        reducer.add_row(row.data(), true);
     }
-    QImage image = reducer.result();
-    image.setColorSpace(colour);
-    return image;
-}
-
-std::optional<QImage> reduced_bmp(QFile& file, const QSize& target)
-{
-    file.seek(0);
-    const QByteArray head = file.read(64 * 1024);
-    const BmpLayout layout = scan_bmp(head);
-    if (!layout.banded || file.size() < layout.pixel_offset + layout.row_bytes * layout.size.height())
-        return std::nullopt;
-    BlockReducer reducer(layout.size, block_factor(layout.size, target));
-    if (!reducer.valid())
-        return std::nullopt;
-    // Bands of about 8 MB of rows, and a whole number of blocks each.
-    const int height = layout.size.height();
-    const int band_rows = int(qBound<qint64>(1, 8 * 1024 * 1024 / qMax<qint64>(1, layout.row_bytes), qint64(height)));
-    QColorSpace colour;
-    for (int top = 0; top < height; top += band_rows) {
-        const int count = qMin(band_rows, height - top);
-        // Bottom-up files keep the picture's last row first.
-        const int first_stored = layout.top_down ? top : height - top - count;
-        if (!file.seek(layout.pixel_offset + qint64(first_stored) * layout.row_bytes))
-            return std::nullopt;
-        const QByteArray rows = file.read(qint64(count) * layout.row_bytes);
-        if (rows.size() != qint64(count) * layout.row_bytes)
-            return std::nullopt;
-        QByteArray band = bmp_band(head, layout, rows, count);
-        QBuffer buffer(&band);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "bmp");
-        QImage strip = reader.read();
-        if (strip.size() != QSize(layout.size.width(), count))
-            return std::nullopt;
-        colour = strip.colorSpace();
-        strip.convertTo(QImage::Format_RGBA8888);
-        for (int y = 0; y < count; ++y)
-            reducer.add_row(strip.constScanLine(y));
-    }
-    QImage image = reducer.result();
     image.setColorSpace(colour);
     return image;
 }

@@ -1,292 +1,149 @@
 #include "photo/stored_photo.h"
 
-#include <libdeflate.h>
+#include <QtEndian>
 
-#include <cstdlib>
+#include <spng.h>
+
 #include <cstring>
 #include <memory>
-#include <new>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace {
 
-const uchar SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 // Stored photos are fitted to a few megapixels; larger pictures, whoever
 // wrote them, are left to the toolkit's reader and its allocation limit.
 constexpr qint64 MOST_PIXELS = qint64(32) << 20;
+// Only the picture of a usual photo's size is kept for the next one.
+constexpr qsizetype KEPT_BYTES = qsizetype(16) << 20;
+// Texts and other chunks that only label the picture get this much room.
+constexpr size_t CHUNK_LIMIT = size_t(8) << 20;
 
-quint32 big_endian(const uchar* p)
+struct SpngFree
 {
-    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
-}
-
-bool is_chunk(const uchar* type, const char* name)
-{
-    return std::memcmp(type, name, 4) == 0;
-}
-
-// Ancillary chunks that change neither the pixels nor their colours: texts,
-// a date and a print density only label the picture. Any other one
-// (transparency key, gamma, profile, ...) is the toolkit's to read.
-bool is_harmless(const uchar* type)
-{
-    for (const char* name : {"tEXt", "zTXt", "iTXt", "tIME", "pHYs"}) {
-        if (is_chunk(type, name))
-            return true;
-    }
-    return false;
-}
-
-struct Header
-{
-    quint32 width = 0;
-    quint32 height = 0;
-    int channels = 0;
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-std::optional<Header> read_header(const uchar* body, quint32 length)
+// Chunks that change the pixels, their format or their colours as the
+// toolkit reads them: a transparency key, gamma, profiles, a palette, and
+// anything libspng does not know.
+bool has_colour_chunks(spng_ctx* ctx)
 {
-    if (length != 13)
-        return std::nullopt;
-    Header header;
-    header.width = big_endian(body);
-    header.height = big_endian(body + 4);
-    const uchar depth = body[8];
-    const uchar colour = body[9];
-    // Compression and filter method 0 are the only ones there are; interlaced
-    // rows come in seven passes that only the streaming reader puts together.
-    if (depth != 8 || body[10] != 0 || body[11] != 0 || body[12] != 0)
-        return std::nullopt;
-    if (colour == 2)
-        header.channels = 3;
-    else if (colour == 6)
-        header.channels = 4;
-    else
-        return std::nullopt;
-    if (header.width == 0 || header.height == 0 || header.width > 0x7FFFFFFF || header.height > 0x7FFFFFFF
-        || qint64(header.width) * header.height > MOST_PIXELS)
-        return std::nullopt;
-    return header;
+    spng_trns trns;
+    spng_chrm_int chrm;
+    uint32_t gama;
+    spng_iccp iccp;
+    spng_sbit sbit;
+    uint8_t intent;
+    spng_bkgd bkgd;
+    spng_plte plte;
+    spng_exif exif;
+    spng_offs offs;
+    uint32_t unknown = 0;
+    uint32_t palettes = 0;
+    return spng_get_trns(ctx, &trns) == 0 || spng_get_chrm_int(ctx, &chrm) == 0 || spng_get_gama_int(ctx, &gama) == 0
+           || spng_get_iccp(ctx, &iccp) == 0 || spng_get_sbit(ctx, &sbit) == 0 || spng_get_srgb(ctx, &intent) == 0
+           || spng_get_bkgd(ctx, &bkgd) == 0 || spng_get_plte(ctx, &plte) == 0 || spng_get_exif(ctx, &exif) == 0
+           || spng_get_offs(ctx, &offs) == 0 || (spng_get_splt(ctx, nullptr, &palettes) == 0 && palettes > 0)
+           || (spng_get_unknown_chunks(ctx, nullptr, &unknown) == 0 && unknown > 0);
 }
 
-int paeth(int left, int up, int up_left)
+// libspng passes over a chunk whose type is not four ASCII letters, where
+// the toolkit's reader refuses the whole file; the types are looked at up to
+// the end chunk.
+bool chunk_types_are_letters(const QByteArray& png)
 {
-    const int p = left + up - up_left;
-    const int to_left = std::abs(p - left);
-    const int to_up = std::abs(p - up);
-    const int to_up_left = std::abs(p - up_left);
-    if (to_left <= to_up && to_left <= to_up_left)
-        return left;
-    return to_up <= to_up_left ? up : up_left;
-}
-
-template <int C>
-QRgb pixel_of(const uchar* p)
-{
-    if constexpr (C == 3)
-        return qRgb(p[0], p[1], p[2]);
-    else
-        return qRgba(p[0], p[1], p[2], p[3]);
-}
-
-// Undoes a row's filter in place and writes its pixels out in the same pass;
-// `up` is the row above, already unfiltered (zeros above the first). Each
-// pixel's bytes depend on the pixel to their left, not on each other.
-template <int C>
-bool decode_row(uchar filter, uchar* row, const uchar* up, int width, QRgb* out)
-{
-    switch (filter) {
-    case 0:
-        break;
-    case 1:
-        for (int x = 1; x < width; ++x) {
-            uchar* p = row + x * C;
-            for (int c = 0; c < C; ++c)
-                p[c] = uchar(p[c] + p[c - C]);
+    const auto* data = reinterpret_cast<const uchar*>(png.constData());
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const uchar* type = data + at + 4;
+        for (int i = 0; i < 4; ++i) {
+            const uchar c = type[i];
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+                return false;
         }
-        break;
-    case 2:
-        for (int i = 0; i < width * C; ++i)
-            row[i] = uchar(row[i] + up[i]);
-        break;
-    case 3:
-        for (int c = 0; c < C; ++c)
-            row[c] = uchar(row[c] + (up[c] >> 1));
-        for (int x = 1; x < width; ++x) {
-            uchar* p = row + x * C;
-            const uchar* u = up + x * C;
-            for (int c = 0; c < C; ++c)
-                p[c] = uchar(p[c] + ((p[c - C] + u[c]) >> 1));
-        }
-        break;
-    case 4:
-        for (int c = 0; c < C; ++c)
-            row[c] = uchar(row[c] + up[c]);
-        for (int x = 1; x < width; ++x) {
-            uchar* p = row + x * C;
-            const uchar* u = up + x * C;
-            for (int c = 0; c < C; ++c)
-                p[c] = uchar(p[c] + paeth(p[c - C], u[c], u[c - C]));
-        }
-        break;
-    default:
-        return false;
+        if (std::memcmp(type, "IEND", 4) == 0)
+            return true;
+        at += 12 + qsizetype(qFromBigEndian<quint32>(data + at));
     }
-    for (int x = 0; x < width; ++x)
-        out[x] = pixel_of<C>(row + x * C);
     return true;
 }
 
-// The rows of one photo, and its compressed data when it comes in several
-// chunks, kept from one photo to the next on the same thread: fresh memory of
-// that size is mapped page by page, which costs a third of a decode. Only
-// buffers of a usual photo's size are kept.
-constexpr size_t KEPT_BYTES = size_t(16) << 20;
-
-class Scratch
+// The PNGs this program writes, 8-bit RGB or RGBA with nothing but labels
+// beside the pixels, decoded by libspng row by row straight into the
+// toolkit's own pixel format. None for anything else, and for anything
+// libspng finds wrong: the toolkit's reader then gives its own answer. A
+// null picture when the bytes end before the picture does, which the toolkit
+// cannot read either.
+std::optional<QImage> spng_photo(const QByteArray& stored)
 {
-public:
-    // Null when there is no memory for it.
-    uchar* get(size_t bytes)
-    {
-        try {
-            if (bytes > buffer_.size())
-                buffer_.resize(bytes);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-        return buffer_.data();
-    }
-    void done()
-    {
-        if (buffer_.size() > KEPT_BYTES)
-            std::vector<uchar>().swap(buffer_);
-    }
-
-private:
-    std::vector<uchar> buffer_;
-};
-
-struct DecompressorFree
-{
-    void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-};
-
-// None whenever the bytes are anything but a whole, sound PNG of the kind
-// this program writes: the toolkit's reader then gives its own answer. A
-// null picture for a PNG with a chunk longer than the bytes left, which the
-// toolkit cannot read either but would take seconds to give up on: it skips
-// the chunk a kilobyte at a time, as far as its length says.
-std::optional<QImage> quick_png(const QByteArray& stored)
-{
-    const auto* data = reinterpret_cast<const uchar*>(stored.constData());
-    const qsizetype size = stored.size();
-    if (size < qsizetype(sizeof SIGNATURE) || std::memcmp(data, SIGNATURE, sizeof SIGNATURE) != 0)
+    std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(0));
+    if (!ctx || spng_set_png_buffer(ctx.get(), stored.constData(), size_t(stored.size())) != 0)
         return std::nullopt;
-
-    std::optional<Header> header;
-    // The compressed data, read in place when it is one chunk.
-    std::vector<std::pair<const uchar*, size_t>> pieces;
-    // Set at the first thing this reader leaves to the toolkit's; the chunks
-    // are still walked to the end, for a length that runs past it.
-    bool hand_on = false;
-    bool ended = false;
-    for (qsizetype at = sizeof SIGNATURE; !ended;) {
-        if (size - at < 12)
-            return std::nullopt;
-        const quint32 length = big_endian(data + at);
-        if (length > 0x7FFFFFFF || qint64(length) > size - at - 12)
-            return QImage();
-        const uchar* type = data + at + 4;
-        const uchar* body = type + 4;
-        at += 12 + qsizetype(length);
-        ended = is_chunk(type, "IEND");
-        if (hand_on)
-            continue;
-        if (libdeflate_crc32(0, type, size_t(length) + 4) != big_endian(body + length))
-            hand_on = true;
-        else if (ended)
-            continue;
-        else if (!header)
-            hand_on = !is_chunk(type, "IHDR") || !(header = read_header(body, length));
-        else if (is_chunk(type, "IDAT"))
-            pieces.emplace_back(body, length);
-        else
-            hand_on = !is_harmless(type);
-    }
-    if (hand_on)
+    spng_set_chunk_limits(ctx.get(), CHUNK_LIMIT, CHUNK_LIMIT);
+    spng_set_option(ctx.get(), SPNG_KEEP_UNKNOWN_CHUNKS, 1);
+    spng_ihdr ihdr{};
+    if (spng_get_ihdr(ctx.get(), &ihdr) != 0)
         return std::nullopt;
-    if (!header || pieces.empty())
+    const bool alpha = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    if (ihdr.bit_depth != 8 || (!alpha && ihdr.color_type != SPNG_COLOR_TYPE_TRUECOLOR)
+        || ihdr.interlace_method != SPNG_INTERLACE_NONE || qint64(ihdr.width) * ihdr.height > MOST_PIXELS)
         return std::nullopt;
-
-    thread_local Scratch row_scratch;
-    thread_local Scratch gather_scratch;
-    const uchar* compressed = pieces.front().first;
-    size_t compressed_size = pieces.front().second;
-    if (pieces.size() > 1) {
-        compressed_size = 0;
-        for (const auto& piece : pieces)
-            compressed_size += piece.second;
-        uchar* gathered = gather_scratch.get(compressed_size);
-        if (!gathered)
-            return std::nullopt;
-        for (const auto& piece : pieces) {
-            std::memcpy(gathered, piece.first, piece.second);
-            gathered += piece.second;
-        }
-        compressed = gathered - compressed_size;
-    }
-
-    const qsizetype row_bytes = qsizetype(header->width) * header->channels;
-    const qsizetype stride = row_bytes + 1;
-    const qsizetype filtered_size = stride * header->height;
-    std::unique_ptr<libdeflate_decompressor, DecompressorFree> inflater(libdeflate_alloc_decompressor());
-    if (!inflater)
+    const int spng_format = alpha ? SPNG_FMT_RGBA8 : SPNG_FMT_RGB8;
+    const int started = spng_decode_image(ctx.get(), nullptr, 0, spng_format, SPNG_DECODE_PROGRESSIVE);
+    if (started == SPNG_IO_EOF)
+        return QImage();
+    if (started != 0 || has_colour_chunks(ctx.get()))
         return std::nullopt;
-    uchar* const rows = row_scratch.get(size_t(filtered_size));
-    if (!rows)
-        return std::nullopt;
-    // Exactly the rows the header promises, no more and no fewer.
-    const bool inflated = libdeflate_zlib_decompress(inflater.get(), compressed, compressed_size, rows,
-                                                     size_t(filtered_size), nullptr)
-                          == LIBDEFLATE_SUCCESS;
-    gather_scratch.done();
-    if (!inflated) {
-        row_scratch.done();
-        return std::nullopt;
-    }
 
     // The picture of the day shown before is usually let go by now, and
-    // photos mostly come in one size: its memory is taken again.
+    // photos mostly come in one size: its memory is taken again, since fresh
+    // memory of that size is mapped page by page, which costs a good part of
+    // a decode.
     thread_local QImage kept;
-    const QImage::Format format = header->channels == 3 ? QImage::Format_RGB32 : QImage::Format_ARGB32;
-    const QSize image_size(int(header->width), int(header->height));
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const QSize size(int(ihdr.width), int(ihdr.height));
     QImage image;
-    if (kept.size() == image_size && kept.format() == format && kept.isDetached())
+    if (kept.size() == size && kept.format() == format && kept.isDetached())
         image = std::move(kept);
     else
-        image = QImage(image_size, format);
-    if (image.isNull()) {
-        row_scratch.done();
+        image = QImage(size, format);
+    if (image.isNull())
         return std::nullopt;
-    }
-    const std::vector<uchar> zeros(size_t(row_bytes), 0);
-    const uchar* up = zeros.data();
-    bool known = true;
-    for (int y = 0; known && y < image.height(); ++y) {
-        uchar* row = rows + stride * y;
+    const int width = size.width();
+    // One byte more, for the four-byte read of the last pixel.
+    std::vector<uchar> row(alpha ? 0 : size_t(width) * 3 + 1);
+    for (int y = 0; y < size.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        known = header->channels == 3 ? decode_row<3>(row[0], row + 1, up, image.width(), out)
-                                      : decode_row<4>(row[0], row + 1, up, image.width(), out);
-        up = row + 1;
+        // RGBA rows go straight into the picture's line and are put into
+        // its byte order there; RGB rows are widened on the way.
+        const int status = alpha ? spng_decode_row(ctx.get(), out, size_t(width) * 4)
+                                 : spng_decode_row(ctx.get(), row.data(), size_t(width) * 3);
+        if (status == SPNG_IO_EOF)
+            return QImage();
+        if (status != 0 && !(status == SPNG_EOI && y + 1 == size.height()))
+            return std::nullopt;
+        // Read big-endian, R, G, B (and A) come out as the high bytes in
+        // that order: a turn (or a shift) puts them where the toolkit wants.
+        if (alpha) {
+            for (int x = 0; x < width; ++x) {
+                const quint32 rgba = qFromBigEndian<quint32>(out + x);
+                out[x] = rgba >> 8 | rgba << 24;
+            }
+        } else {
+            const uchar* p = row.data();
+            for (int x = 0; x < width; ++x, p += 3)
+                out[x] = 0xFF000000 | qFromBigEndian<quint32>(p) >> 8;
+        }
     }
-    row_scratch.done();
-    if (!known)
+    // The toolkit reads on to the end chunk, and gives nothing when a chunk
+    // on the way is broken; so must this.
+    const int ended = spng_decode_chunks(ctx.get());
+    if (ended == SPNG_IO_EOF)
+        return QImage();
+    if (ended != 0 || has_colour_chunks(ctx.get()) || !chunk_types_are_letters(stored))
         return std::nullopt;
     // Shared with the caller until it lets the picture go.
-    kept = image.sizeInBytes() <= qsizetype(KEPT_BYTES) ? image : QImage();
+    kept = image.sizeInBytes() <= KEPT_BYTES ? image : QImage();
     return image;
 }
 
@@ -294,7 +151,7 @@ std::optional<QImage> quick_png(const QByteArray& stored)
 
 QImage decode_stored_photo(const QByteArray& stored)
 {
-    if (std::optional<QImage> image = quick_png(stored))
+    if (std::optional<QImage> image = spng_photo(stored))
         return *image;
     QImage image;
     if (!image.loadFromData(stored))

@@ -7,7 +7,6 @@
 // gives it; null when the bytes are no picture it can read.
 //
 // Showing a day waits on this decode. The PNGs this program stores (8-bit
-// RGB or RGBA, no colour chunks) are inflated in one call into one buffer
-// and their rows unfiltered in place, in about two thirds of the toolkit's
-// time; anything else goes to the toolkit's own reader.
+// RGB or RGBA, no colour chunks) are decoded by libspng, row by row into the
+// toolkit's own pixel format; anything else goes to the toolkit's own reader.
 QImage decode_stored_photo(const QByteArray& stored);

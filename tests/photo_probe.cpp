@@ -1,11 +1,13 @@
 // Reads one photo file as the editor does and reports the outcome and the
-// process's peak memory, so that a test can hold decoding to its bound.
+// peak memory of the process and of the decoding processes it started, so
+// that a test can hold decoding to its bound.
 #include "photo/photo_processing.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -21,6 +23,14 @@ long peak_kb()
     return -1;
 }
 
+// The largest peak of the child processes that have ended, in kilobytes. A
+// child's count includes the pages it shares with this process.
+long children_peak_kb()
+{
+    rusage usage{};
+    return getrusage(RUSAGE_CHILDREN, &usage) == 0 ? usage.ru_maxrss : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -33,7 +43,7 @@ int main(int argc, char** argv)
     if (photo)
         std::printf("taken %dx%d\n", photo->image.width(), photo->image.height());
     else
-        std::printf("refused\n");
-    std::printf("peak %ld %ld\n", before, peak_kb());
+        std::printf("refused %s\n", photo.refusal().toUtf8().constData());
+    std::printf("peak %ld %ld %ld\n", before, peak_kb(), children_peak_kb());
     return 0;
 }

@@ -31,23 +31,44 @@ const QString NOT_AN_IMAGE = QStringLiteral("올바르지 않은 이미지 파�
 const QRgb RED = qRgb(255, 0, 0);
 const QRgb BLUE = qRgb(0, 0, 255);
 
-// A HEIC photo as a phone writes it, through libheif's own encoder.
-QByteArray make_heic(const QImage& picture)
+// A HEIC photo as a phone writes it, through libheif's own encoder, with
+// the turn a phone held upright records in the container, of 8 bits a
+// sample or of 10, as phones write their wide-range photos.
+QByteArray make_heic(const QImage& picture, heif_orientation turn = heif_orientation_normal, int bits = 8)
 {
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     heif_context* context = heif_context_alloc();
     heif_image* image = nullptr;
-    heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
-    heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
-    int stride = 0;
-    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgb.height(); ++y)
-        std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    if (bits == 8) {
+        heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image);
+        heif_image_add_plane(image, heif_channel_interleaved, rgb.width(), rgb.height(), 8);
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        for (int y = 0; y < rgb.height(); ++y)
+            std::memcpy(plane + y * stride, rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    } else {
+        // Deeper samples lie in planes of their own, two bytes each.
+        heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_444, &image);
+        const heif_channel channels[] = {heif_channel_R, heif_channel_G, heif_channel_B};
+        for (int c = 0; c < 3; ++c) {
+            heif_image_add_plane(image, channels[c], rgb.width(), rgb.height(), bits);
+            int stride = 0;
+            uint8_t* plane = heif_image_get_plane(image, channels[c], &stride);
+            for (int y = 0; y < rgb.height(); ++y) {
+                auto* line = reinterpret_cast<quint16*>(plane + y * stride);
+                for (int x = 0; x < rgb.width(); ++x)
+                    line[x] = quint16(rgb.constScanLine(y)[3 * x + c] * ((1 << bits) - 1) / 255);
+            }
+        }
+    }
     heif_encoder* encoder = nullptr;
     if (heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code != heif_error_Ok)
         qFatal("libheif has no HEVC encoder");
     heif_encoder_set_lossy_quality(encoder, 95);
-    heif_context_encode_image(context, image, encoder, nullptr, nullptr);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = turn;
+    heif_context_encode_image(context, image, encoder, options, nullptr);
+    heif_encoding_options_free(options);
     heif_encoder_release(encoder);
     QByteArray bytes;
     heif_writer writer{};
@@ -105,6 +126,8 @@ QString make_image(const QString& kind, const QString& folder)
     }
     if (kind == QLatin1String("jpeg xl"))
         return put(QStringLiteral("photo.jxl.png"), QByteArray("\xFF\x0A", 2) + QByteArray(200, '\x11'));
+    if (kind == QLatin1String("heic bomb"))
+        return copy("claims_64x48_over_12000x9000.heic", QStringLiteral("IMG_0002.HEIC"));
     if (kind == QLatin1String("broken heic"))
         return put(QStringLiteral("cut.heic"), make_heic(two_colour_image(128, 96)).left(300));
     if (kind == QLatin1String("webp"))
@@ -113,6 +136,10 @@ QString make_image(const QString& kind, const QString& folder)
         return put(QStringLiteral("scan.tiff"), encoded(two_colour_image(1600, 1200), "TIFF"));
     if (kind == QLatin1String("heic"))
         return put(QStringLiteral("IMG_0001.HEIC"), make_heic(two_colour_image(1280, 960)));
+    if (kind == QLatin1String("turned heic"))
+        return put(QStringLiteral("IMG_0003.HEIC"), make_heic(two_colour_image(400, 200), heif_orientation_rotate_90_cw));
+    if (kind == QLatin1String("10-bit heic"))
+        return put(QStringLiteral("IMG_0004.HEIC"), make_heic(two_colour_image(400, 200), heif_orientation_normal, 10));
     if (kind == QLatin1String("60-megapixel png"))
         return put(QStringLiteral("camera.png"), make_large_png(9000, 6700));
     if (kind == QLatin1String("png bomb"))
@@ -206,6 +233,7 @@ private slots:
         QTest::newRow("WebP claiming 16383 x 16383") << "webp bomb" << QSize() << "" << NOT_AN_IMAGE;
         QTest::newRow("named pipe called x.png") << "named pipe" << QSize() << "" << NOT_AN_IMAGE;
         QTest::newRow("cut-short HEIC") << "broken heic" << QSize() << "" << NOT_AN_IMAGE;
+        QTest::newRow("HEIC claiming 64 x 48 over 12000 x 9000") << "heic bomb" << QSize() << "" << NOT_AN_IMAGE;
         QTest::newRow("JPEG XL, which no reader here knows") << "jpeg xl" << QSize() << "" << jxl_refused;
 
         QTest::newRow("GIF named .jpg") << "gif" << QSize(80, 60) << "left" << NOT_AN_IMAGE;
@@ -213,6 +241,8 @@ private slots:
         QTest::newRow("TIFF") << "tiff" << QSize(1600, 1200).scaled(1024, 1024, Qt::KeepAspectRatio) << "left"
                               << NOT_AN_IMAGE;
         QTest::newRow("HEIC") << "heic" << QSize(1024, 768) << "left" << NOT_AN_IMAGE;
+        QTest::newRow("HEIC turned by its container") << "turned heic" << QSize(200, 400) << "top" << NOT_AN_IMAGE;
+        QTest::newRow("HEIC of 10 bits a sample") << "10-bit heic" << QSize(400, 200) << "left" << NOT_AN_IMAGE;
         QTest::newRow("60-megapixel PNG")
             << "60-megapixel png" << QSize(9000, 6700).scaled(1024, 1024, Qt::KeepAspectRatio) << "left"
             << NOT_AN_IMAGE;

@@ -149,8 +149,8 @@ void TestPhotoIntake::exif_rotated_jpeg_is_stored_upright()
 void TestPhotoIntake::large_sources_data()
 {
     // Large sources with a lowered limit for whole decoding, so that the
-    // files stay small: JPEGs are reduced by the decoder, PNGs and BMPs a
-    // band of rows at a time, others decoded whole within the memory bound.
+    // files stay small: JPEGs are reduced by the decoder, PNGs a band of rows
+    // at a time, others decoded whole within the memory bound.
     QTest::addColumn<QString>("file");
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QSize>("stored"); // invalid: refused

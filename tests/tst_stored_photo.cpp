@@ -1,8 +1,9 @@
 // A stored photo decodes to exactly the picture the toolkit's own reader
-// gives, whether it takes the quick way (the PNGs this program writes) or
-// hands the bytes on (everything else, damaged files among them).
+// gives, whether libspng reads it (the PNGs this program writes) or the
+// bytes are handed on (everything else, damaged files among them).
 #include "photo/png_writer.h"
 #include "photo/stored_photo.h"
+#include "support/large_images.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <spng.h>
 #include <zlib.h>
 
 #include <functional>
@@ -29,90 +31,80 @@ QImage pattern(int width, int height, bool transparent)
     return image;
 }
 
-QByteArray chunk(const char* type, const QByteArray& body)
+struct Chunk
 {
-    QByteArray out(4, '\0');
-    qToBigEndian<quint32>(quint32(body.size()), out.data());
-    const QByteArray typed = QByteArray(type, 4) + body;
-    out += typed;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))),
-                          crc.data());
-    return out + crc;
-}
-
-int predictor(int filter, int left, int up, int up_left)
-{
-    switch (filter) {
-    case 1:
-        return left;
-    case 2:
-        return up;
-    case 3:
-        return (left + up) / 2;
-    case 4: {
-        const int p = left + up - up_left;
-        const int a = std::abs(p - left), b = std::abs(p - up), c = std::abs(p - up_left);
-        return a <= b && a <= c ? left : (b <= c ? up : up_left);
-    }
-    default:
-        return 0;
-    }
-}
-
-struct Layout
-{
-    bool transparent = false;
-    bool interlaced = false; // only the header says so
-    std::function<int(int)> filter_of_row = [](int y) { return y % 5; };
-    int chunk_bytes = 1 << 30;                  // IDAT chunks of at most this size
-    QByteArray extra_chunks;                    // between the header and the data
-    std::function<void(QByteArray&)> damage_rows; // of the filtered rows before compression
+    QByteArray type;
+    QByteArray body;
 };
 
-// A PNG written row filter by row filter, so that every filter is met.
-QByteArray written_png(const QImage& image, const Layout& layout)
+// The chunks of a sound PNG, to be changed and written again.
+QList<Chunk> chunks_of(const QByteArray& png)
 {
-    const int channels = layout.transparent ? 4 : 3;
-    const int row_bytes = image.width() * channels;
-    QByteArray raw;
-    QByteArray previous(row_bytes, '\0');
-    for (int y = 0; y < image.height(); ++y) {
-        QByteArray row(row_bytes, '\0');
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            const int values[4] = {qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
-            for (int c = 0; c < channels; ++c)
-                row[x * channels + c] = char(values[c]);
-        }
-        const int filter = layout.filter_of_row(y);
-        raw += char(filter);
-        for (int i = 0; i < row_bytes; ++i) {
-            const int left = i >= channels ? uchar(row[i - channels]) : 0;
-            const int up = uchar(previous[i]);
-            const int up_left = i >= channels ? uchar(previous[i - channels]) : 0;
-            raw += char((uchar(row[i]) - predictor(filter, left, up, up_left)) & 0xFF);
-        }
-        previous = row;
+    QList<Chunk> chunks;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(png.constData() + at);
+        chunks.append(Chunk{png.mid(at + 4, 4), png.mid(at + 8, length)});
+        at += 12 + length;
     }
-    if (layout.damage_rows)
-        layout.damage_rows(raw);
-    uLongf size = compressBound(uLong(raw.size()));
-    QByteArray compressed(int(size), '\0');
-    compress2(reinterpret_cast<Bytef*>(compressed.data()), &size, reinterpret_cast<const Bytef*>(raw.constData()),
-              uLong(raw.size()), 6);
-    compressed.truncate(int(size));
+    return chunks;
+}
 
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(quint32(image.width()), header.data());
-    qToBigEndian<quint32>(quint32(image.height()), header.data() + 4);
-    header[8] = 8;
-    header[9] = char(layout.transparent ? 6 : 2);
-    header[12] = char(layout.interlaced ? 1 : 0);
-    QByteArray png = QByteArray::fromHex("89504e470d0a1a0a") + chunk("IHDR", header) + layout.extra_chunks;
-    for (int at = 0; at < compressed.size(); at += layout.chunk_bytes)
-        png += chunk("IDAT", compressed.mid(at, layout.chunk_bytes));
-    return png + chunk("IEND", {});
+QByteArray png_of(const QList<Chunk>& chunks)
+{
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    for (const Chunk& chunk : chunks)
+        append_png_chunk(png, chunk.type.constData(), chunk.body);
+    return png;
+}
+
+QByteArray chunk_bytes(const char* type, const QByteArray& body)
+{
+    QByteArray bytes;
+    append_png_chunk(bytes, type, body);
+    return bytes;
+}
+
+// A PNG of `image` written by libspng with only `filters` allowed, then
+// changed: its pixel data in pieces of `piece_bytes`, `extra` chunks after
+// the header, `damage_rows` done to the filtered rows before they are
+// compressed again, or the header said to be interlaced.
+struct Layout
+{
+    int filters = SPNG_FILTER_CHOICE_ALL;
+    qsizetype piece_bytes = 1 << 30;
+    QList<Chunk> extra;
+    std::function<void(QByteArray&)> damage_rows;
+    bool interlaced = false;
+};
+
+QByteArray written_png(const QImage& image, const Layout& layout = {})
+{
+    const QList<Chunk> written = chunks_of(encode_png_with_filters(image, layout.filters, 6));
+    QByteArray data;
+    for (const Chunk& chunk : written)
+        if (chunk.type == "IDAT")
+            data += chunk.body;
+    if (layout.damage_rows) {
+        const int channels = image.hasAlphaChannel() ? 4 : 3;
+        QByteArray rows((1 + qsizetype(image.width()) * channels) * image.height(), '\0');
+        uLongf size = uLongf(rows.size());
+        uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+                   uLong(data.size()));
+        layout.damage_rows(rows);
+        size = compressBound(uLong(rows.size()));
+        data = QByteArray(qsizetype(size), '\0');
+        compress2(reinterpret_cast<Bytef*>(data.data()), &size, reinterpret_cast<const Bytef*>(rows.constData()),
+                  uLong(rows.size()), 6);
+        data.truncate(qsizetype(size));
+    }
+    QList<Chunk> chunks{written.first()};
+    if (layout.interlaced)
+        chunks.first().body[12] = 1;
+    chunks += layout.extra;
+    for (qsizetype at = 0; at < data.size(); at += layout.piece_bytes)
+        chunks.append(Chunk{"IDAT", data.mid(at, layout.piece_bytes)});
+    chunks.append(Chunk{"IEND", QByteArray()});
+    return png_of(chunks);
 }
 
 QByteArray toolkit_written(const QImage& image, const char* format, std::function<void(QImageWriter&)> set = {})
@@ -147,15 +139,22 @@ void TestStoredPhoto::same_picture_as_the_toolkit_data()
     const QImage rgba = pattern(40, 17, true);
     QTest::newRow("written photo") << encode_photo_png(pattern(320, 240, false)) << true;
     QTest::newRow("written photo with transparency") << encode_photo_png(pattern(64, 48, true)) << true;
-    QTest::newRow("every filter, RGB") << written_png(rgb, {}) << true;
-    Layout transparent;
-    transparent.transparent = true;
-    QTest::newRow("every filter, RGBA") << written_png(rgba, transparent) << true;
+    const std::pair<const char*, int> filters[] = {{"none", SPNG_FILTER_CHOICE_NONE},
+                                                   {"sub", SPNG_FILTER_CHOICE_SUB},
+                                                   {"up", SPNG_FILTER_CHOICE_UP},
+                                                   {"average", SPNG_FILTER_CHOICE_AVG},
+                                                   {"paeth", SPNG_FILTER_CHOICE_PAETH}};
+    for (const auto& [name, choice] : filters) {
+        Layout only;
+        only.filters = choice;
+        QTest::addRow("%s filter, RGB", name) << written_png(rgb, only) << true;
+        QTest::addRow("%s filter, RGBA", name) << written_png(rgba, only) << true;
+    }
     Layout small_chunks;
-    small_chunks.chunk_bytes = 7;
-    small_chunks.extra_chunks = chunk("tEXt", QByteArray("Comment\0note", 12)) + chunk("pHYs", QByteArray(9, '\1'));
+    small_chunks.piece_bytes = 7;
+    small_chunks.extra = {{"tEXt", QByteArray("Comment\0note", 12)}, {"pHYs", QByteArray(9, '\1')}};
     QTest::newRow("data in many chunks, text and density chunks") << written_png(rgb, small_chunks) << true;
-    QTest::newRow("one pixel") << written_png(pattern(1, 1, false), {}) << true;
+    QTest::newRow("one pixel") << written_png(pattern(1, 1, false)) << true;
 
     // Handed on to the toolkit's reader.
     QTest::newRow("written by the toolkit") << toolkit_written(rgb, "png") << true;
@@ -168,39 +167,44 @@ void TestStoredPhoto::same_picture_as_the_toolkit_data()
     QTest::newRow("palette") << toolkit_written(rgb.convertToFormat(QImage::Format_Indexed8), "png") << true;
     QTest::newRow("16 bits") << toolkit_written(rgb.convertToFormat(QImage::Format_RGBX64), "png") << true;
     Layout gamma;
-    gamma.extra_chunks = chunk("gAMA", QByteArray::fromHex("0000b18f"));
+    gamma.extra = {{"gAMA", QByteArray::fromHex("0000b18f")}};
     QTest::newRow("gamma chunk") << written_png(rgb, gamma) << true;
+    Layout transparent_colour;
+    transparent_colour.extra = {{"tRNS", QByteArray::fromHex("000000000000")}};
+    QTest::newRow("transparent colour") << written_png(rgb, transparent_colour) << true;
+    Layout private_chunk;
+    private_chunk.extra = {{"prVt", QByteArray("도란")}};
+    QTest::newRow("chunk of another program") << written_png(rgb, private_chunk) << true;
     QTest::newRow("JPEG") << toolkit_written(rgb, "jpeg") << true;
 
     // Damaged: whatever the toolkit makes of them, null when it reads nothing.
-    QByteArray bad_crc = written_png(rgb, {});
+    QByteArray bad_crc = written_png(rgb);
     bad_crc[bad_crc.size() - 20] = char(bad_crc[bad_crc.size() - 20] ^ 0x40);
     QTest::newRow("data chunk's checksum wrong") << bad_crc << false;
     Layout unknown_filter;
-    unknown_filter.damage_rows = [](QByteArray& raw) { raw[0] = 5; };
+    unknown_filter.damage_rows = [](QByteArray& rows) { rows[0] = 5; };
     QTest::newRow("unknown row filter") << written_png(rgb, unknown_filter) << false;
     Layout short_rows;
-    short_rows.damage_rows = [](QByteArray& raw) { raw.chop(10); };
+    short_rows.damage_rows = [](QByteArray& rows) { rows.chop(10); };
     QTest::newRow("fewer rows than the header says") << written_png(rgb, short_rows) << false;
     Layout long_rows;
-    long_rows.damage_rows = [](QByteArray& raw) { raw += QByteArray(200, '\0'); };
+    long_rows.damage_rows = [](QByteArray& rows) { rows += QByteArray(200, '\0'); };
     QTest::newRow("more rows than the header says") << written_png(rgb, long_rows) << true;
-    QTest::newRow("cut short") << written_png(rgb, {}).left(200) << false;
-    Layout overlong;
+    QTest::newRow("cut short") << written_png(rgb).left(200) << false;
     // A text chunk claiming far more bytes than follow it.
-    QByteArray text_chunk = chunk("tEXt", QByteArray("Comment\0note", 12));
-    qToBigEndian<quint32>(100000, text_chunk.data());
-    overlong.extra_chunks = text_chunk;
-    QTest::newRow("chunk longer than the file") << written_png(rgb, overlong) << false;
-    Layout damaged_then_overlong;
-    QByteArray density = chunk("pHYs", QByteArray(9, '\1'));
+    QByteArray overlong = written_png(rgb, small_chunks);
+    const qsizetype text_at = overlong.indexOf("tEXt") - 4;
+    qToBigEndian<quint32>(100000, overlong.data() + text_at);
+    QTest::newRow("chunk longer than the file") << overlong << false;
+    QByteArray density = chunk_bytes("pHYs", QByteArray(9, '\1'));
     density[density.size() - 1] = char(density[density.size() - 1] ^ 1);
-    damaged_then_overlong.extra_chunks = density + text_chunk;
-    QTest::newRow("damaged chunk, then one longer than the file") << written_png(rgb, damaged_then_overlong) << false;
-    QByteArray bad_end = written_png(rgb, {});
+    QByteArray damaged_then_overlong = written_png(rgb);
+    damaged_then_overlong.insert(33, density + overlong.mid(text_at, 12 + 12));
+    QTest::newRow("damaged chunk, then one longer than the file") << damaged_then_overlong << false;
+    QByteArray bad_end = written_png(rgb);
     bad_end[bad_end.size() - 1] = char(bad_end[bad_end.size() - 1] ^ 1);
     QTest::newRow("end chunk's checksum wrong") << bad_end << false;
-    QTest::newRow("no end chunk") << written_png(rgb, {}).chopped(12) << false;
+    QTest::newRow("no end chunk") << written_png(rgb).chopped(12) << false;
     QTest::newRow("empty") << QByteArray() << false;
     QTest::newRow("not a picture") << QByteArray("도란일기 사진이 아니에요") << false;
 }

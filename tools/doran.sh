@@ -18,7 +18,7 @@ packages=(
   poppler-utils
   desktop-file-utils appstream dpkg-dev file lintian
   zlib1g-dev
-  libspng-dev libdeflate-dev libheif-dev qt6-image-formats-plugins
+  libspng-dev libheif-dev qt6-image-formats-plugins
   e2fsprogs
 )
 

@@ -148,3 +148,112 @@ inline QByteArray claiming(const char* format, QSize claim)
     }
     return bytes;
 }
+
+// An uncompressed TIFF of width × height pixels in RGB of `bits` a sample,
+// left half red and right half blue, whose strips of one row all point to
+// the same stored row: a picture of tens of megapixels in a file of a few
+// hundred kilobytes, `padding` bytes of which are left unused.
+inline QByteArray shared_row_tiff(int width, int height, int bits, int padding)
+{
+    const int sample_bytes = bits / 8;
+    QByteArray row(qsizetype(width) * 3 * sample_bytes, '\0');
+    for (int x = 0; x < width; ++x)
+        for (int b = 0; b < sample_bytes; ++b)
+            row[(qsizetype(x) * 3 + (x < width / 2 ? 0 : 2)) * sample_bytes + b] = char(255);
+    const int entries = 10;
+    const quint32 ifd = 8;
+    const quint32 depths = ifd + 2 + 12 * entries + 4;
+    const quint32 offsets = depths + 6;
+    const quint32 counts = offsets + 4 * quint32(height);
+    const quint32 pixels = counts + 4 * quint32(height);
+    QByteArray tiff(qsizetype(pixels), '\0');
+    tiff.replace(0, 4, QByteArray("II*\0", 4));
+    put_le(tiff, 4, ifd, 4);
+    put_le(tiff, ifd, entries, 2);
+    int at = int(ifd) + 2;
+    auto entry = [&](int tag, int type, quint32 count, quint32 value) {
+        put_le(tiff, at, quint32(tag), 2);
+        put_le(tiff, at + 2, quint32(type), 2);
+        put_le(tiff, at + 4, count, 4);
+        put_le(tiff, at + 8, value, type == 3 && count == 1 ? 2 : 4);
+        at += 12;
+    };
+    const int SHORT = 3;
+    const int LONG = 4;
+    entry(256, LONG, 1, quint32(width));
+    entry(257, LONG, 1, quint32(height));
+    entry(258, SHORT, 3, depths);
+    entry(259, SHORT, 1, 1);   // no compression
+    entry(262, SHORT, 1, 2);   // RGB
+    entry(273, LONG, quint32(height), offsets);
+    entry(277, SHORT, 1, 3);
+    entry(278, LONG, 1, 1);    // a row a strip
+    entry(279, LONG, quint32(height), counts);
+    entry(284, SHORT, 1, 1);   // samples interleaved
+    for (int i = 0; i < 3; ++i)
+        put_le(tiff, depths + 2 * i, quint32(bits), 2);
+    for (int y = 0; y < height; ++y) {
+        put_le(tiff, offsets + 4 * y, pixels, 4);
+        put_le(tiff, counts + 4 * y, quint32(row.size()), 4);
+    }
+    return tiff + row + QByteArray(padding, '\0');
+}
+
+// A GIF of width × height pixels, left half red and right half blue, coded
+// without compression: each pixel a literal 9-bit code, and a clear code
+// before the code table would grow past 9 bits.
+inline QByteArray plain_gif(int width, int height)
+{
+    QByteArray gif("GIF89a");
+    gif += QByteArray(7, '\0');
+    put_le(gif, 6, quint32(width), 2);
+    put_le(gif, 8, quint32(height), 2);
+    gif[10] = char(0xF7); // a global table of 256 colours
+    QByteArray palette(256 * 3, '\0');
+    palette[0] = char(255); // 0: red
+    palette[5] = char(255); // 1: blue
+    gif += palette;
+    QByteArray descriptor(10, '\0');
+    descriptor[0] = ',';
+    put_le(descriptor, 5, quint32(width), 2);
+    put_le(descriptor, 7, quint32(height), 2);
+    gif += descriptor;
+    gif += char(8); // the smallest code size
+    const int CLEAR = 256;
+    const int END = 257;
+    QByteArray codes;
+    quint32 bits = 0;
+    int held = 0;
+    auto put_code = [&](int code) {
+        bits |= quint32(code) << held;
+        held += 9;
+        while (held >= 8) {
+            codes += char(bits & 0xFF);
+            bits >>= 8;
+            held -= 8;
+        }
+    };
+    qint64 since_clear = 0;
+    put_code(CLEAR);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (since_clear == 250) {
+                put_code(CLEAR);
+                since_clear = 0;
+            }
+            put_code(x < width / 2 ? 0 : 1);
+            ++since_clear;
+        }
+    }
+    put_code(END);
+    if (held > 0)
+        codes += char(bits & 0xFF);
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        gif += char(block.size());
+        gif += block;
+    }
+    gif += char(0);
+    gif += ';';
+    return gif;
+}
