@@ -3,7 +3,6 @@
 #include "dialogs/calendar_day_names.h"
 #include "dialogs/measured_sizes.h"
 #include "store/database_manager.h"
-#include "uikit/kept_icons_style.h"
 #include "uikit/screen_fit.h"
 #include "uikit/resource_text.h"
 #include "uikit/spoken_text.h"
@@ -110,7 +109,6 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
 {
     setWindowTitle(QStringLiteral("기록 확인하기"));
     fit_to_screen(*this, {QSize(400, 350), std::nullopt, true});
-    setStyle(style_with_kept_icons());
     setStyleSheet(resource_text(QStringLiteral("calendar.qss")));
     install_calendar_day_names();
 
