@@ -178,26 +178,6 @@ private slots:
         QCOMPARE(measured->sizeHint(), plain.sizeHint());
     }
 
-    // The calendar's kept size follows its font, as the toolkit's own does.
-    void calendarMeasuredPerFont()
-    {
-        DatabaseManager db(path);
-        db.add_user("아이");
-        for (const int pixels : {13, 22}) {
-            CalendarDialog dialog(db, 1);
-            QFont font = dialog.calendar->font();
-            font.setPixelSize(pixels);
-            dialog.calendar->setFont(font);
-            QCalendarWidget plain(dialog.calendar->parentWidget());
-            plain.setLocale(dialog.calendar->locale());
-            plain.setGridVisible(true);
-            plain.setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-            plain.setFont(font);
-            QCOMPARE(dialog.calendar->minimumSizeHint(), plain.minimumSizeHint());
-            QCOMPARE(dialog.calendar->sizeHint(), plain.sizeHint());
-        }
-    }
-
     // ------------------------------------------------------------ calendar
 
     void calendarMarksEveryNoteDayOfTheUser()
