@@ -16,9 +16,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
-#include <QLayout>
 #include <QMenu>
-#include <QPaintEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextEdit>
@@ -28,32 +26,10 @@ namespace {
 const QString PHOTO_PLACEHOLDER = QStringLiteral("사진을 드래그하거나\n클릭하세요");
 const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 
-// The form's boxes draw their frame and title and nothing inside them (see
-// the window's style sheet), so a control inside that is redrawn alone, as
-// an editor's text or the photo is when a day is picked, needs nothing from
-// its box. Drawing the box anyway for that area would lay out its emoji
-// title again, which decodes the emoji's colour picture each time.
-class FramedBox : public QGroupBox
-{
-public:
-    using QGroupBox::QGroupBox;
-
-    // Where the box's controls lie, within its frame and margins.
-    QRect inside() const { return layout() ? layout()->contentsRect() : QRect(); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override
-    {
-        if (inside().contains(event->region().boundingRect()))
-            return;
-        QGroupBox::paintEvent(event);
-    }
-};
-
 QGroupBox* make_text_group(const QString& title, const QString& style, QTextEdit*& editor,
                            const QString& placeholder, const QString& name)
 {
-    auto* group = new FramedBox(title);
+    auto* group = new QGroupBox(title);
     group->setObjectName(name + QStringLiteral("_group"));
     group->setStyleSheet(style);
     editor = new QTextEdit;
@@ -160,7 +136,7 @@ void NoteForm::add_body(QBoxLayout* page)
 
 QGroupBox* NoteForm::make_photo_group()
 {
-    auto* group = new FramedBox(QStringLiteral("📷 오늘의 추억"));
+    auto* group = new QGroupBox(QStringLiteral("📷 오늘의 추억"));
     group->setObjectName(QStringLiteral("photo_group"));
     group->setStyleSheet(QStringLiteral("QGroupBox { color: #7F8C8D; border-color: #BDC3C7; }"));
     auto* layout = new QVBoxLayout(group);

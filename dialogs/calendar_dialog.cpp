@@ -1,9 +1,7 @@
 #include "dialogs/calendar_dialog.h"
 
 #include "dialogs/calendar_day_names.h"
-#include "dialogs/measured_sizes.h"
 #include "store/database_manager.h"
-#include "uikit/kept_icons_style.h"
 #include "uikit/screen_fit.h"
 #include "uikit/resource_text.h"
 #include "uikit/spoken_text.h"
@@ -72,32 +70,6 @@ QString MarkedCalendar::spoken_day(QDate date) const
     return day + QStringLiteral(", 기록 있음");
 }
 
-QSize MarkedCalendar::sizeHint() const
-{
-    return minimumSizeHint();
-}
-
-QSize MarkedCalendar::minimumSizeHint() const
-{
-    // The calendar measures every month's and weekday's name and every day
-    // number in its font each time it is asked, the same answer each time the
-    // window opens.
-    ensurePolished();
-    const QString key = QStringLiteral("calendar\x1f%1\x1f%2\x1f%3,%4,%5,%6,%7\x1f")
-                            .arg(font().key(), locale().name())
-                            .arg(int(firstDayOfWeek()))
-                            .arg(int(horizontalHeaderFormat()))
-                            .arg(int(verticalHeaderFormat()))
-                            .arg(int(isGridVisible()))
-                            .arg(logicalDpiY())
-                        + style_sheets_reaching(*this);
-    return measured_once(key, [this] {
-               const QSize minimum = QCalendarWidget::minimumSizeHint();
-               return SizeHints{minimum, minimum};
-           })
-        .minimum;
-}
-
 void MarkedCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const
 {
     owner_->paint_cell_highlight(painter, rect, date);
@@ -110,12 +82,11 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
 {
     setWindowTitle(QStringLiteral("기록 확인하기"));
     fit_to_screen(*this, {QSize(400, 350), std::nullopt, true});
-    setStyle(style_with_kept_icons());
     setStyleSheet(resource_text(QStringLiteral("calendar.qss")));
     install_calendar_day_names();
 
     QVBoxLayout* layout = scrolling_content(*this);
-    auto* hint = new MeasuredLabel(QStringLiteral("📝 기록이 있는 날은 동그라미로 표시돼요!"), layout->parentWidget());
+    auto* hint = new QLabel(QStringLiteral("📝 기록이 있는 날은 동그라미로 표시돼요!"), layout->parentWidget());
     hint->setAlignment(Qt::AlignCenter);
     hint->setObjectName(QStringLiteral("calendar_hint"));
     layout->addWidget(hint);

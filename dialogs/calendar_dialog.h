@@ -32,9 +32,6 @@ public:
     // whether a note is kept on it.
     QString spoken_day(QDate date) const;
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
 

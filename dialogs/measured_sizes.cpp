@@ -1,6 +1,5 @@
 #include "dialogs/measured_sizes.h"
 
-#include <QApplication>
 #include <QHash>
 
 namespace {
@@ -21,16 +20,6 @@ SizeHints measured_once(const QString& key, const std::function<SizeHints()>& me
     const SizeHints hints = measure();
     kept.insert(key, hints);
     return hints;
-}
-
-QString style_sheets_reaching(const QWidget& widget)
-{
-    QString sheets = qApp->styleSheet();
-    for (const QWidget* w = &widget; w; w = w->parentWidget()) {
-        sheets += QChar(0x1e);
-        sheets += w->styleSheet();
-    }
-    return sheets;
 }
 
 MeasuredLabel::MeasuredLabel(const QString& text, QWidget* parent)

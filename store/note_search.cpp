@@ -186,37 +186,6 @@ NoteIds common(const NoteIds& a, const NoteIds& b)
     return both;
 }
 
-// The order SQLite gives texts (their UTF-8 bytes), which is the order of
-// code points; QString alone compares UTF-16 units, which puts letters
-// beyond U+FFFF before those from U+E000 up.
-int code_point_compare(const QString& a, const QString& b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        ushort x = a.at(i).unicode();
-        ushort y = b.at(i).unicode();
-        if (x == y)
-            continue;
-        if (x >= 0xD800 && y >= 0xD800) {
-            x = x >= 0xE000 ? ushort(x - 0x800) : ushort(x + 0x2000);
-            y = y >= 0xE000 ? ushort(y - 0x800) : ushort(y + 0x2000);
-        }
-        return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// Newest first; one day's notes by user.
-void sort_newest_first(std::vector<SearchHit>& hits)
-{
-    std::sort(hits.begin(), hits.end(), [](const SearchHit& a, const SearchHit& b) {
-        const int by_date = code_point_compare(a.date, b.date);
-        if (by_date != 0)
-            return by_date > 0;
-        return a.user_id < b.user_id;
-    });
-}
-
 // For a diary without a usable index: slower, same answers.
 QList<SearchHit> find_by_scan(Database& db, const QStringList& words, std::optional<qint64> user_id)
 {
@@ -401,11 +370,10 @@ const NoteSearch::NoteList& NoteSearch::note_list(Database& db)
 
     NoteList fresh;
     {
-        CachedStatement select(db, "SELECT rowid, user_id, date FROM notes");
+        CachedStatement select(db, "SELECT rowid, user_id, date FROM notes ORDER BY date DESC, user_id");
         while (select->step())
             fresh.newest_first.push_back({select->int64(0), select->int64(1), select->text(2)});
     }
-    sort_newest_first(fresh.newest_first);
     fresh.by_id.reserve(fresh.newest_first.size());
     for (size_t i = 0; i < fresh.newest_first.size(); ++i)
         fresh.by_id.emplace_back(fresh.newest_first[i].note_id, qsizetype(i));

@@ -234,21 +234,7 @@ QString Statement::text(int column) const
 {
     const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     const int n = sqlite3_column_bytes(stmt_, column);
-    if (!p)
-        return QString();
-    // Dates, and much else, are plain ASCII: widening bytes is several times
-    // cheaper than decoding UTF-8, and lists of thousands of dates are read
-    // whole. One pass widens and checks at once; the first byte outside ASCII
-    // sends the text to the decoder instead.
-    QString ascii(n, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(ascii.data());
-    for (int i = 0; i < n; ++i) {
-        const auto byte = static_cast<unsigned char>(p[i]);
-        if (byte >= 0x80)
-            return QString::fromUtf8(p, n);
-        out[i] = byte;
-    }
-    return ascii;
+    return p ? QString::fromUtf8(p, n) : QString();
 }
 
 QByteArrayView Statement::utf8(int column) const

@@ -62,8 +62,6 @@ private slots:
     void mood_button_clicked_twice_is_unchecked_again();
     void mood_buttons_keep_their_frame_background();
     void mood_buttons_look_as_checked_after_each_day_data();
-    void boxes_draw_nothing_inside_data();
-    void boxes_draw_nothing_inside();
     void mood_buttons_look_as_checked_after_each_day();
     void store_failures_in_slots_are_reported();
     void start_up_on_an_unusable_file_data();
@@ -569,44 +567,6 @@ void TestMainWindow::mood_buttons_look_as_checked_after_each_day()
                      btn->isChecked() ? QStringLiteral("#d84315") : QStringLiteral("#555555"));
         }
     }
-}
-
-void TestMainWindow::boxes_draw_nothing_inside_data()
-{
-    QTest::addColumn<QString>("box");
-    for (const char* name : {"emotion_group", "growth_group", "learning_group", "photo_group"})
-        QTest::newRow(name) << QString::fromLatin1(name);
-}
-
-// A control inside one of the form's boxes is redrawn without its box
-// (editor texts and the photo, on every day picked); that is only right
-// while the box itself leaves its inside untouched, as the looks have it.
-void TestMainWindow::boxes_draw_nothing_inside()
-{
-    QFETCH(QString, box);
-    auto window = open_window();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    auto* group = window->findChild<QGroupBox*>(box);
-    QVERIFY(group);
-
-    QImage drawn(group->size(), QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
-    group->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
-    QVERIFY(group->layout());
-    const QRect inside = group->layout()->contentsRect();
-    QVERIFY(!inside.isEmpty());
-    int outside_drawn = 0;
-    for (int y = 0; y < drawn.height(); ++y) {
-        for (int x = 0; x < drawn.width(); ++x) {
-            const bool touched = qAlpha(drawn.pixel(x, y)) != 0;
-            if (inside.contains(x, y))
-                QVERIFY2(!touched, qPrintable(QStringLiteral("drawn at %1,%2").arg(x).arg(y)));
-            else if (touched)
-                ++outside_drawn;
-        }
-    }
-    QVERIFY(outside_drawn > 0); // its frame and title
 }
 
 void TestMainWindow::mood_buttons_keep_their_frame_background()

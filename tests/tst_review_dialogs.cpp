@@ -18,7 +18,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
-#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -177,52 +176,6 @@ private slots:
         measured->setText(text + text);
         plain.setText(text + text);
         QCOMPARE(measured->sizeHint(), plain.sizeHint());
-    }
-
-    // The calendar's kept size follows its font, as the toolkit's own does.
-    void calendarMeasuredPerFont()
-    {
-        DatabaseManager db(path);
-        db.add_user("아이");
-        for (const int pixels : {13, 22}) {
-            CalendarDialog dialog(db, 1);
-            QFont font = dialog.calendar->font();
-            font.setPixelSize(pixels);
-            dialog.calendar->setFont(font);
-            QCalendarWidget plain(dialog.calendar->parentWidget());
-            plain.setLocale(dialog.calendar->locale());
-            plain.setGridVisible(true);
-            plain.setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-            plain.setFont(font);
-            QCOMPARE(dialog.calendar->minimumSizeHint(), plain.minimumSizeHint());
-            QCOMPARE(dialog.calendar->sizeHint(), plain.sizeHint());
-        }
-    }
-
-    // The month arrows are made once for the program's life, and are the
-    // pictures the toolkit's style gives.
-    void calendarArrowsKeptBetweenWindows()
-    {
-        DatabaseManager db(path);
-        db.add_user("아이");
-        const auto arrow = [](const CalendarDialog& dialog, const char* name) {
-            return dialog.calendar->findChild<QToolButton*>(QLatin1String(name))->icon();
-        };
-        CalendarDialog first(db, 1);
-        CalendarDialog second(db, 1);
-        for (const char* name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
-            QCOMPARE(arrow(second, name).cacheKey(), arrow(first, name).cacheKey());
-        }
-        const struct
-        {
-            const char* name;
-            QStyle::StandardPixmap plain;
-        } arrows[] = {{"qt_calendar_prevmonth", QStyle::SP_ArrowLeft}, {"qt_calendar_nextmonth", QStyle::SP_ArrowRight}};
-        for (const auto& a : arrows) {
-            const QIcon plain = QApplication::style()->standardIcon(a.plain);
-            for (const int side : {16, 32, 128})
-                QCOMPARE(arrow(second, a.name).pixmap(side).toImage(), plain.pixmap(side).toImage());
-        }
     }
 
     // ------------------------------------------------------------ calendar
