@@ -6,7 +6,7 @@
 #include "app/name_lists.h"
 #include "app/note_form.h"
 #include "app/review_actions.h"
-#include "dialogs/backup_actions.h"
+#include "app/backup_actions.h"
 #include "uikit/app_info.h"
 #include "uikit/prompts.h"
 #include "uikit/resource_text.h"
