@@ -7,7 +7,7 @@
 #include "app/name_lists.h"
 #include "app/note_form.h"
 #include "app/review_actions.h"
-#include "dialogs/backup_actions.h"
+#include "app/backup_actions.h"
 #include "uikit/app_info.h"
 #include "uikit/prompts.h"
 #include "uikit/resource_text.h"
@@ -234,8 +234,6 @@ QBoxLayout* DoranDiaryApp::create_action_row()
     row->addSpacing(15);
 
     pdf_btn_ = make_action_button(QStringLiteral("📄 PDF 내보내기"), QStringLiteral("PDF 내보내기"), "pdf_btn");
-    pdf_btn_->setStyleSheet(QStringLiteral("background-color: #E0A6B6; color: white; border-radius: 10px;"
-                                           "padding: 10px 20px; font-weight: bold; font-size: 15px;"));
     connect(pdf_btn_, &QPushButton::clicked, export_, &ExportAction::export_pdf);
     row->addWidget(pdf_btn_);
     row->addStretch();

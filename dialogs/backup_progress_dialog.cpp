@@ -19,7 +19,7 @@ BackupProgressDialog::BackupProgressDialog(BackupWorker& worker, const QString& 
     text_ = new QLabel(text);
     text_->setAlignment(Qt::AlignCenter);
     text_->setWordWrap(true);
-    text_->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: bold; color: #5D5C61; margin-bottom: 6px;"));
+    text_->setObjectName(QStringLiteral("backup_progress_text"));
     layout->addWidget(text_);
 
     bar_ = new QProgressBar;
@@ -27,16 +27,12 @@ BackupProgressDialog::BackupProgressDialog(BackupWorker& worker, const QString& 
     bar_->setValue(0);
     bar_->setFormat(QStringLiteral("%p%"));
     bar_->setAccessibleName(without_emoji(text));
-    bar_->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: 2px solid #E0D8CC; border-radius: 10px; background-color: #FFFFFF; "
-        "height: 22px; text-align: center; color: #5D5C61; font-weight: bold; }\n"
-        "QProgressBar::chunk { background-color: #FFB7B2; border-radius: 8px; }"));
+    bar_->setObjectName(QStringLiteral("backup_progress_bar"));
     layout->addWidget(bar_);
     layout->addSpacing(8);
 
     cancel_ = new QPushButton(QStringLiteral("취소"));
-    cancel_->setStyleSheet(
-        QStringLiteral("background-color: #DDD; color: #555; border-radius: 8px; padding: 10px;"));
+    cancel_->setObjectName(QStringLiteral("backup_progress_cancel"));
     connect(cancel_, &QPushButton::clicked, this, &BackupProgressDialog::reject);
     layout->addWidget(cancel_);
 

@@ -44,7 +44,7 @@ RestoreDialog::RestoreDialog(const QList<BackupEntry>& copies, QWidget* parent)
     QVBoxLayout* layout = paper_dialog_body(*this, QStringLiteral("백업에서 복원"), {QSize(560, 440), std::nullopt, true});
     auto* heading = new QLabel(QStringLiteral("🗂️ 되돌아갈 백업을 골라주세요"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: #5D5C61; margin-bottom: 4px;"));
+    heading->setObjectName(QStringLiteral("restore_heading"));
     layout->addWidget(heading);
 
     auto* hint = new QLabel(copies_.isEmpty()
@@ -52,7 +52,7 @@ RestoreDialog::RestoreDialog(const QList<BackupEntry>& copies, QWidget* parent)
                                 : QStringLiteral("지금의 일기는 복원하기 전에 백업 폴더에 따로 남겨 둬요."));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("color: #FF9AA2; font-weight: bold; font-size: 13px; margin-bottom: 6px;"));
+    hint->setObjectName(QStringLiteral("restore_hint"));
     layout->addWidget(hint);
 
     table_ = new QTableWidget(0, int(COLUMNS.size()));
@@ -65,11 +65,7 @@ RestoreDialog::RestoreDialog(const QList<BackupEntry>& copies, QWidget* parent)
     table_->setShowGrid(false);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table_->horizontalHeader()->setHighlightSections(false);
-    table_->setStyleSheet(QStringLiteral(
-        "QTableWidget { background-color: #FFFFFF; border: 2px solid #E0D8CC; border-radius: 10px; "
-        "font-size: 13px; color: #5D5C61; selection-background-color: #FFD1DC; selection-color: #5D5C61; }\n"
-        "QHeaderView::section { background-color: #FFFBF0; color: #5D5C61; font-weight: bold; border: none; "
-        "border-bottom: 2px solid #E0D8CC; padding: 6px; }"));
+    table_->setObjectName(QStringLiteral("restore_table"));
     fill_table();
     connect(table_, &QTableWidget::itemSelectionChanged, this, &RestoreDialog::selection_changed);
     connect(table_, &QTableWidget::cellDoubleClicked, this, &RestoreDialog::restore_selected);
@@ -78,16 +74,13 @@ RestoreDialog::RestoreDialog(const QList<BackupEntry>& copies, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     restore_ = new QPushButton(QStringLiteral("복원하기"));
-    restore_->setStyleSheet(QStringLiteral("QPushButton { background-color: #FFB7B2; color: white; border-radius: 8px; "
-                                           "padding: 10px; font-weight: bold; }\n"
-                                           "QPushButton:disabled { background-color: #F2DCDA; }"));
+    restore_->setObjectName(QStringLiteral("restore_button"));
     connect(restore_, &QPushButton::clicked, this, &RestoreDialog::restore_selected);
     other_file_ = new QPushButton(QStringLiteral("다른 파일…"));
-    other_file_->setStyleSheet(QStringLiteral("background-color: #C7CEEA; color: white; border-radius: 8px; "
-                                              "padding: 10px; font-weight: bold;"));
+    other_file_->setObjectName(QStringLiteral("restore_other_file"));
     connect(other_file_, &QPushButton::clicked, this, &RestoreDialog::choose_other_file);
     auto* cancel = new QPushButton(QStringLiteral("취소"));
-    cancel->setStyleSheet(QStringLiteral("background-color: #DDD; color: #555; border-radius: 8px; padding: 10px;"));
+    cancel->setObjectName(QStringLiteral("restore_cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(restore_);
     buttons->addWidget(other_file_);

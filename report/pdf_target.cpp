@@ -1,12 +1,10 @@
 #include "report/pdf_target.h"
 
+#include "store/file_sync.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -15,22 +13,6 @@ const QString PDF_SUFFIX = QStringLiteral(".pdf");
 // Room left in a name for the ".XXXXXX" that the temporary file of a safe
 // write adds, within the 255 bytes most file systems allow.
 constexpr int NAME_BYTES = 255 - 7;
-
-// The same file: stat() follows symlinks, and a hard link shares device and
-// inode with the other names of its file.
-bool same_file(const QString& a, const QString& b)
-{
-#ifdef Q_OS_UNIX
-    struct stat sa {};
-    struct stat sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-#else
-    const QString ca = QFileInfo(a).canonicalFilePath();
-    return !ca.isEmpty() && ca.compare(QFileInfo(b).canonicalFilePath(), Qt::CaseInsensitive) == 0;
-#endif
-}
 
 bool is_diary_file(const QString& path, const QString& diary_path)
 {

@@ -24,14 +24,6 @@ void remove_with_journal(const QString& path)
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
-BackupOutcome failed(const QString& reason)
-{
-    BackupOutcome outcome;
-    outcome.status = BackupStatus::Failed;
-    outcome.reason = reason;
-    return outcome;
-}
-
 QString in_words(qint64 bytes)
 {
     return QLocale(QLocale::Korean).formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
@@ -45,6 +37,14 @@ QFileInfoList folder_files(const QString& folder)
 }
 
 } // namespace
+
+BackupOutcome DiaryBackup::failed(const QString& reason)
+{
+    BackupOutcome outcome;
+    outcome.status = BackupStatus::Failed;
+    outcome.reason = reason;
+    return outcome;
+}
 
 DiaryBackup::DiaryBackup(const QString& diary_path, const BackupSettings& settings)
     : names_(diary_path)

@@ -111,6 +111,8 @@ public:
     BackupOutcome restore_from(const QString& source, const QDateTime& now, const CopyProgress& progress = {}) const;
 
 private:
+    // Nothing was made, for the reason given.
+    static BackupOutcome failed(const QString& reason);
     // Copies the diary to `final_path` (to the file it leads to, should it
     // be a link) through a temporary file: copy, check, sync, rename, sync
     // the folder. With `accept_damage` a copy whose pages do not pass the

@@ -31,14 +31,6 @@ bool has_notes_table(const QString& path)
     return find.step();
 }
 
-BackupOutcome refused(const QString& reason)
-{
-    BackupOutcome outcome;
-    outcome.status = BackupStatus::Failed;
-    outcome.reason = reason;
-    return outcome;
-}
-
 // Makes `partial`, a copy of the chosen file, a diary the program can open
 // as it is: the same checks as opening any diary (and the same upgrade of
 // an older one), and every page read. The chosen file itself is never
@@ -69,13 +61,13 @@ BackupOutcome DiaryBackup::restore_from(const QString& source, const QDateTime& 
     // one, so that the link stays and the file behind it gets the diary.
     const QString diary = link_target(names_.diary());
     if (!QFileInfo::exists(chosen))
-        return refused(QStringLiteral("파일이 없습니다: %1").arg(chosen));
+        return failed(QStringLiteral("파일이 없습니다: %1").arg(chosen));
     // Looked at before anything opens it: opening a named pipe waits for a
     // writer that never comes.
     if (const QString kind = not_a_regular_file(chosen); !kind.isEmpty())
-        return refused(QStringLiteral("도란일기 데이터베이스가 아닙니다 (%1).").arg(kind));
+        return failed(QStringLiteral("도란일기 데이터베이스가 아닙니다 (%1).").arg(kind));
     if (same_file(chosen, diary))
-        return refused(QStringLiteral("지금 쓰고 있는 일기 파일입니다."));
+        return failed(QStringLiteral("지금 쓰고 있는 일기 파일입니다."));
     ExclusiveLock lock(names_.lock_file());
     if (const std::optional<BackupOutcome> not_now = take_folder(lock))
         return *not_now;
@@ -93,19 +85,19 @@ BackupOutcome DiaryBackup::restore_from(const QString& source, const QDateTime& 
             return outcome;
         }
     } catch (const StoreError& e) {
-        return refused(describe_copy_error(e));
+        return failed(describe_copy_error(e));
     }
     bool cancelled = false;
     if (const auto reason = refusal_of_copy(partial, part_of(progress, PERMILLE / 2, 0), cancelled)) {
         QFile::remove(partial);
-        return refused(*reason);
+        return failed(*reason);
     }
     QString error;
     if (cancelled || !sync_file(partial, &error)) {
         QFile::remove(partial);
         if (cancelled)
             outcome.status = BackupStatus::Cancelled;
-        return cancelled ? outcome : refused(error);
+        return cancelled ? outcome : failed(error);
     }
     QFile::setPermissions(partial, QFile::permissions(diary));
 
@@ -134,7 +126,7 @@ BackupOutcome DiaryBackup::restore_from(const QString& source, const QDateTime& 
         sync_folder(QFileInfo(diary).absolutePath());
     } catch (const StoreError& e) {
         QFile::remove(partial);
-        return refused(e.message());
+        return failed(e.message());
     }
     return outcome;
 }

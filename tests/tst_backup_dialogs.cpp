@@ -1,6 +1,6 @@
 // The backup and restore flows as the window runs them: what they ask, what
 // they say, and that the store is reopened on a restored diary.
-#include "dialogs/backup_actions.h"
+#include "app/backup_actions.h"
 #include "dialogs/backup_progress_dialog.h"
 #include "dialogs/restore_dialog.h"
 #include "store/database_manager.h"

@@ -1,7 +1,7 @@
 // The window's ways back to a note (search, the same day in earlier years, a
 // mood word's days) and its safe copies, run through its menus and buttons.
 
-#include "dialogs/backup_actions.h"
+#include "app/backup_actions.h"
 #include "dialogs/backup_progress_dialog.h"
 #include "dialogs/period_selection_dialog.h"
 #include "dialogs/restore_dialog.h"

@@ -1,4 +1,4 @@
-#include "dialogs/backup_actions.h"
+#include "app/backup_actions.h"
 
 #include "dialogs/backup_progress_dialog.h"
 #include "dialogs/backup_worker.h"
