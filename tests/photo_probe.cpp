@@ -1,27 +1,11 @@
 // Reads one photo file as the editor does and reports the outcome and the
 // process's peak memory, so that a test can hold decoding to its bound.
 #include "photo/photo_processing.h"
+#include "support/peak_memory.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cstdio>
-
-namespace {
-
-// Peak resident memory of this process, in kilobytes, as the kernel counts it.
-long peak_kb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
