@@ -80,15 +80,12 @@ class TestOneWindow : public QObject
     // Makes `path` a folder or a file (with `bytes`) of another user, open to all.
     static bool plant(const QString& path, bool folder, const QByteArray& bytes = {})
     {
-        if (folder ? !QDir().mkpath(path) : !write_bytes(path, bytes))
+        if (!folder)
+            write_file(path, bytes);
+        else if (!QDir().mkpath(path))
             return false;
         const QByteArray name = QFile::encodeName(path);
         return ::chown(name.constData(), NOBODY, NOBODY) == 0 && ::chmod(name.constData(), folder ? 0777 : 0666) == 0;
-    }
-    static bool write_bytes(const QString& path, const QByteArray& bytes)
-    {
-        QFile file(path);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
     static uid_t owner_of(const QString& path)
     {

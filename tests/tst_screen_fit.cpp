@@ -348,6 +348,7 @@ private slots:
         const QString pdfs = dir.filePath(QStringLiteral("home/보고서"));
         QVERIFY(QDir().mkpath(pdfs));
         QVERIFY(QDir().mkpath(config + QStringLiteral("/kr.dorandiary.DoranDiary")));
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/DoranDiary")));
         const QByteArray folders = "[folders]\npdf=" + pdfs.toUtf8() + "\n";
         const QByteArray place = "[main_window]\ngeometry=@Rect(300 200 900 650)\nmaximized=false\n";
         write_file(config + QStringLiteral("/DoranDiary/DoranDiary.ini"), folders);
@@ -417,14 +418,6 @@ private slots:
     }
 
 private:
-    static void write_file(const QString& path, const QByteArray& bytes)
-    {
-        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(file.write(bytes), bytes.size());
-    }
-
     // A diary of its own for every window, so that none waits on another's.
     QString diary_path() { return dir.filePath(QStringLiteral("diary-%1.db").arg(++diaries)); }
 
