@@ -1,16 +1,14 @@
 #include "app/diary_claim.h"
 
+#include "app/claim_folder.h"
+
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
-#include <QStandardPaths>
 
-#ifdef Q_OS_UNIX
 #include <sys/stat.h>
-#endif
+#include <unistd.h>
 
 namespace {
 
@@ -18,15 +16,9 @@ namespace {
 constexpr int CLAIMING_WAIT_MS = 5000;
 constexpr int ANSWER_WAIT_MS = 1000;
 
-QString runtime_folder()
+QString key_of(const QByteArray& identity)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-}
-
-QString socket_name(const QByteArray& identity)
-{
-    const QByteArray hash = QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(24);
-    return runtime_folder() + QStringLiteral("/doran-diary-") + QString::fromLatin1(hash);
+    return QString::fromLatin1(QCryptographicHash::hash(identity, QCryptographicHash::Sha256).toHex().left(24));
 }
 
 // The names the file goes by: its resolved path (of the folder, when the
@@ -40,54 +32,59 @@ QStringList keys_for(const QString& path)
         const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
         resolved = (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
     }
-    QStringList keys{socket_name("path:" + resolved.toUtf8())};
-#ifdef Q_OS_UNIX
+    QStringList keys{key_of("path:" + resolved.toUtf8())};
     struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
-        keys << socket_name(QByteArray("inode:") + QByteArray::number(quint64(st.st_dev)) + ':'
-                            + QByteArray::number(quint64(st.st_ino)));
+        keys << key_of(QByteArray("inode:") + QByteArray::number(quint64(st.st_dev)) + ':'
+                       + QByteArray::number(quint64(st.st_ino)));
     }
-#endif
     return keys;
+}
+
+QString lock_path(const QString& folder, const QString& key)
+{
+    return folder + QLatin1Char('/') + key + QStringLiteral(".lock");
+}
+
+QString socket_path(const QString& folder, const QString& key)
+{
+    return folder + QLatin1Char('/') + key;
 }
 
 const QByteArray RAISE = "raise\n";
 
-// Whether a window holds `key`; when `raise`, it is asked to come forward.
-bool held(const QString& key, bool raise)
+// Asks the window that holds `key` to come forward, through its socket, if
+// the socket there is one of this user's.
+void ask_to_come_forward(const QString& folder, const QString& key)
 {
+    const QString name = socket_path(folder, key);
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(name).constData(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid())
+        return;
     QLocalSocket socket;
-    socket.connectToServer(key);
+    socket.connectToServer(name);
     if (!socket.waitForConnected(ANSWER_WAIT_MS))
-        return false;
-    if (raise) {
-        socket.write(RAISE);
-        socket.waitForBytesWritten(ANSWER_WAIT_MS);
-    }
+        return;
+    socket.write(RAISE);
+    socket.waitForBytesWritten(ANSWER_WAIT_MS);
     socket.disconnectFromServer();
-    return true;
 }
 
 // Copies starting at the same moment claim one after the other, so that
-// exactly one of them finds the file free.
-class ClaimingTurn
+// exactly one of them finds the file free by all of its names. Without the
+// turn the claim is still made, only not atomically.
+std::unique_ptr<HeldLock> claiming_turn(const QString& folder)
 {
-public:
-    ClaimingTurn()
-        : lock_(runtime_folder() + QStringLiteral("/doran-diary-claiming.lock"))
-    {
-        // Without the turn the claim is still made, only not atomically.
-        lock_.tryLock(CLAIMING_WAIT_MS);
-    }
-
-private:
-    QLockFile lock_;
-};
+    std::unique_ptr<HeldLock> turn;
+    HeldLock::take(folder + QStringLiteral("/claiming.lock"), CLAIMING_WAIT_MS, turn);
+    return turn;
+}
 
 } // namespace
 
-DiaryClaim::DiaryClaim(const QString& path)
+DiaryClaim::DiaryClaim(const QString& path, const QString& folder)
     : path_(path)
+    , folder_(folder)
 {
 }
 
@@ -95,34 +92,49 @@ DiaryClaim::~DiaryClaim() = default;
 
 ClaimResult DiaryClaim::take(const QString& path)
 {
-    if (runtime_folder().isEmpty() || !QDir().mkpath(runtime_folder()))
+    const QString folder = claim_folder();
+    if (folder.isEmpty())
         return {};
-    const ClaimingTurn turn;
-    const QStringList keys = keys_for(path);
-    for (const QString& key : keys) {
-        if (held(key, true))
+    const std::unique_ptr<HeldLock> turn = claiming_turn(folder);
+    std::unique_ptr<DiaryClaim> claim(new DiaryClaim(path, folder));
+    for (const QString& key : keys_for(path)) {
+        switch (claim->hold(key)) {
+        case HeldLock::Outcome::Taken:
+            break;
+        case HeldLock::Outcome::HeldElsewhere:
+            ask_to_come_forward(folder, key);
             return {true, nullptr};
-    }
-    std::unique_ptr<DiaryClaim> claim(new DiaryClaim(path));
-    for (const QString& key : keys) {
-        if (!claim->listen(key))
+        case HeldLock::Outcome::Unusable:
             return {};
+        }
     }
     return {false, std::move(claim)};
 }
 
-bool DiaryClaim::listen(const QString& key)
+HeldLock::Outcome DiaryClaim::hold(const QString& key)
 {
+    std::unique_ptr<HeldLock> lock;
+    const HeldLock::Outcome outcome = HeldLock::take(lock_path(folder_, key), 0, lock);
+    if (outcome != HeldLock::Outcome::Taken)
+        return outcome;
+    locks_.push_back(std::move(lock));
+    keys_ << key;
+    listen(key);
+    return outcome;
+}
+
+void DiaryClaim::listen(const QString& key)
+{
+    const QString name = socket_path(folder_, key);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(key)) {
-        // Nobody answered there, so the socket is left from a copy that
-        // ended without closing it.
-        QLocalServer::removeServer(key);
-        if (!server->listen(key)) {
-            delete server;
-            return false;
-        }
+    // The lock is this window's, so a socket there was left by a copy that
+    // ended without closing it. Without a socket the claim still holds; the
+    // window only cannot be brought forward.
+    QLocalServer::removeServer(name);
+    if (!server->listen(name)) {
+        delete server;
+        return;
     }
     connect(server, &QLocalServer::newConnection, this, [this, server] {
         while (QLocalSocket* caller = server->nextPendingConnection()) {
@@ -135,9 +147,6 @@ bool DiaryClaim::listen(const QString& key)
             read();
         }
     });
-    keys_ << key;
-    servers_ << server;
-    return true;
 }
 
 bool DiaryClaim::covers(const QString& path) const
@@ -151,11 +160,11 @@ bool DiaryClaim::covers(const QString& path) const
 
 void DiaryClaim::cover_created_file()
 {
-    const ClaimingTurn turn;
+    const std::unique_ptr<HeldLock> turn = claiming_turn(folder_);
     for (const QString& key : keys_for(path_)) {
         // Held already when another window opened the file by another name
         // meanwhile; that window keeps it.
-        if (!keys_.contains(key) && !held(key, false))
-            listen(key);
+        if (!keys_.contains(key))
+            hold(key);
     }
 }

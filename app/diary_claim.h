@@ -1,11 +1,13 @@
 #pragma once
 
+#include "app/claim_folder.h"
+
 #include <QObject>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
-class QLocalServer;
 class DiaryClaim;
 
 // What came of trying to claim a diary file for a window.
@@ -14,8 +16,9 @@ struct ClaimResult
     // Another window has the file open; it was asked to come to the front.
     bool open_elsewhere = false;
     // The claim, for the window that opens the file. None when the file is
-    // open elsewhere, or when the per-user runtime folder cannot be used, in
-    // which case the window opens the file unguarded rather than not at all.
+    // open elsewhere, or when no private folder can be had for the claims
+    // (see claim_folder), in which case the window opens the file unguarded
+    // rather than not at all.
     std::unique_ptr<DiaryClaim> claim;
 };
 
@@ -25,9 +28,11 @@ struct ClaimResult
 // links and hard links of one file are one file; a diary in another folder
 // is another file.
 //
-// A claim is a local socket in the user's runtime folder named after the
-// file. A crashed copy leaves its socket behind; nobody answers there, so it
-// is taken over.
+// A claim is an advisory lock on a file named after the diary's identity (its
+// resolved path, and its device and inode) in the user's private claim
+// folder; the system lets go of it when the process ends, so a copy that
+// crashed blocks nothing. Beside each lock, a local socket of the same name
+// only lets the next copy bring the window forward.
 class DiaryClaim : public QObject
 {
     Q_OBJECT
@@ -50,10 +55,12 @@ signals:
     void raise_requested();
 
 private:
-    explicit DiaryClaim(const QString& path);
-    bool listen(const QString& key);
+    DiaryClaim(const QString& path, const QString& folder);
+    HeldLock::Outcome hold(const QString& key);
+    void listen(const QString& key);
 
     QString path_;
+    QString folder_;
     QStringList keys_;
-    QList<QLocalServer*> servers_;
+    std::vector<std::unique_ptr<HeldLock>> locks_;
 };

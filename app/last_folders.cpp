@@ -1,21 +1,13 @@
 #include "app/last_folders.h"
 
+#include "uikit/user_settings.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <memory>
-
 namespace {
-
-// The small per-user settings file in the standard config folder; the diary
-// file stays the only place for notes.
-std::unique_ptr<QSettings> user_settings()
-{
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("DoranDiary"),
-                                       QStringLiteral("DoranDiary"));
-}
 
 QString key_of(FileKind kind)
 {
@@ -34,7 +26,8 @@ QString standard_folder(FileKind kind)
 
 QString start_folder(FileKind kind)
 {
-    const QString last = user_settings()->value(key_of(kind)).toString();
+    const std::unique_ptr<QSettings> settings = open_user_settings();
+    const QString last = settings ? settings->value(key_of(kind)).toString() : QString();
     // A folder removed or unmounted since is not offered again.
     if (!last.isEmpty() && QFileInfo(last).isDir())
         return last;
@@ -43,5 +36,6 @@ QString start_folder(FileKind kind)
 
 void remember_folder(FileKind kind, const QString& chosen_file)
 {
-    user_settings()->setValue(key_of(kind), QFileInfo(chosen_file).absolutePath());
+    if (const std::unique_ptr<QSettings> settings = open_user_settings())
+        settings->setValue(key_of(kind), QFileInfo(chosen_file).absolutePath());
 }

@@ -16,6 +16,8 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
+#include <QLocale>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
@@ -43,6 +45,33 @@ QGroupBox* make_text_group(const QString& title, const QString& style, QTextEdit
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(editor);
     return group;
+}
+
+// Shows `text` in the box, and says so, on a line under the editor, when
+// only its beginning is in the editor. The line is made the first time it
+// is needed, so that a form of ordinary notes has nothing more in it.
+void show_text(NoteForm::TextBox& box, const QString& text)
+{
+    const qsizetype kept_aside = set_editor_text(box.editor, text);
+    if (kept_aside == 0) {
+        if (box.cut_line)
+            box.cut_line->hide();
+        box.editor->setAccessibleDescription(box.editor->placeholderText());
+        return;
+    }
+    if (!box.cut_line) {
+        box.cut_line = new QLabel;
+        QString name = box.editor->objectName();
+        box.cut_line->setObjectName(name.replace(QStringLiteral("_text"), QStringLiteral("_cut_line")));
+        box.cut_line->setWordWrap(true);
+        box.cut_line->setStyleSheet(QStringLiteral("font-size: 11px; color: #999;"));
+        box.editor->parentWidget()->layout()->addWidget(box.cut_line);
+    }
+    const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
+    box.cut_line->setText(QStringLiteral("글이 길어 앞의 %1자만 보여요. 뒤의 %2자는 그대로 저장돼요.")
+                              .arg(korean.toString(text.size() - kept_aside), korean.toString(kept_aside)));
+    box.cut_line->show();
+    box.editor->setAccessibleDescription(box.cut_line->text());
 }
 
 // The editors are named by their box titles; the question each box asks is
@@ -102,12 +131,12 @@ void NoteForm::add_body(QBoxLayout* page)
     grid->setSpacing(20);
     grid->addWidget(make_text_group(QStringLiteral("😊 감정"),
                                     QStringLiteral("QGroupBox { color: #FFB7B2; border-color: #FFB7B2; }"),
-                                    emotion_text_, QStringLiteral("오늘의 감정은 어땠나요?"),
+                                    emotion_.editor, QStringLiteral("오늘의 감정은 어땠나요?"),
                                     QStringLiteral("emotion")),
                     0, 0);
     grid->addWidget(make_text_group(QStringLiteral("🌱 성장다짐"),
                                     QStringLiteral("QGroupBox { color: #B5EAD7; border-color: #B5EAD7; }"),
-                                    growth_text_, QStringLiteral("더 나은 나를 위해 건네는 다짐 한마디는?"),
+                                    growth_.editor, QStringLiteral("더 나은 나를 위해 건네는 다짐 한마디는?"),
                                     QStringLiteral("growth")),
                     0, 1);
     page->addLayout(grid, 1);
@@ -115,7 +144,7 @@ void NoteForm::add_body(QBoxLayout* page)
     auto* middle = new QHBoxLayout;
     middle->addWidget(make_text_group(QStringLiteral("💡 오늘의 배움"),
                                       QStringLiteral("QGroupBox { color: #C7CEEA; border-color: #C7CEEA; }"),
-                                      learning_text_,
+                                      learning_.editor,
                                       QStringLiteral("오늘 새롭게 배우거나 깨달은 점은 무엇인가요?"),
                                       QStringLiteral("learning")),
                       1);
@@ -184,9 +213,9 @@ QWidget* NoteForm::make_mood_frame(const QString& frame_style, const QString& he
 
 void NoteForm::set_accessibility()
 {
-    name_editor(emotion_text_, QStringLiteral("감정"));
-    name_editor(growth_text_, QStringLiteral("성장다짐"));
-    name_editor(learning_text_, QStringLiteral("오늘의 배움"));
+    name_editor(emotion_.editor, QStringLiteral("감정"));
+    name_editor(growth_.editor, QStringLiteral("성장다짐"));
+    name_editor(learning_.editor, QStringLiteral("오늘의 배움"));
 
     photo_label_->setAccessibleName(QStringLiteral("오늘의 추억 사진"));
     describe_photo_box(false);
@@ -224,7 +253,7 @@ QList<QWidget*> NoteForm::date_tab_stops() const
 QList<QWidget*> NoteForm::body_tab_stops() const
 {
     // Top to bottom, left to right, as the form reads.
-    QList<QWidget*> order = {emotion_text_, growth_text_, learning_text_, photo_label_};
+    QList<QWidget*> order = {emotion_.editor, growth_.editor, learning_.editor, photo_label_};
     for (QPushButton* btn : low_buttons_ + high_buttons_)
         order.append(btn);
     return order;
@@ -234,9 +263,9 @@ NoteData NoteForm::note() const
 {
     NoteData note;
     note.date = date_.toString(DATE_FORMAT);
-    note.emotion = editor_text(emotion_text_);
-    note.growth = editor_text(growth_text_);
-    note.learning = editor_text(learning_text_);
+    note.emotion = editor_text(emotion_.editor);
+    note.growth = editor_text(growth_.editor);
+    note.learning = editor_text(learning_.editor);
     note.mood_low = checked_words(low_buttons_);
     note.mood_high = checked_words(high_buttons_);
     note.photo_data = photo_bytes_;
@@ -266,9 +295,9 @@ void NoteForm::show_note(const NoteData& note)
     // Each control goes straight to what the note holds, without passing
     // through an empty form: nothing is changed twice and redrawn, and a
     // word checked on both days is left alone.
-    set_editor_text(emotion_text_, note.emotion);
-    set_editor_text(growth_text_, note.growth);
-    set_editor_text(learning_text_, note.learning);
+    show_text(emotion_, note.emotion);
+    show_text(growth_, note.growth);
+    show_text(learning_, note.learning);
 
     photo_bytes_.reset();
     if (note.photo_data && !note.photo_data->isEmpty())

@@ -11,6 +11,7 @@
 class QBoxLayout;
 class QGroupBox;
 class QImage;
+class QLabel;
 class QPushButton;
 class QTextEdit;
 class QWidget;
@@ -59,6 +60,14 @@ public:
     QList<QWidget*> date_tab_stops() const;
     QList<QWidget*> body_tab_stops() const;
 
+    // One of the three texts: its editor, and the line under it that says
+    // when the editor holds only the text's beginning (none until then).
+    struct TextBox
+    {
+        QTextEdit* editor = nullptr;
+        QLabel* cut_line = nullptr;
+    };
+
 signals:
     void date_button_clicked();
 
@@ -82,9 +91,9 @@ private:
     std::optional<QByteArray> photo_bytes_;
 
     QPushButton* date_btn_ = nullptr;
-    QTextEdit* emotion_text_ = nullptr;
-    QTextEdit* growth_text_ = nullptr;
-    QTextEdit* learning_text_ = nullptr;
+    TextBox emotion_;
+    TextBox growth_;
+    TextBox learning_;
     PhotoDropLabel* photo_label_ = nullptr;
     QList<QPushButton*> low_buttons_;
     QList<QPushButton*> high_buttons_;

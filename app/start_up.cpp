@@ -30,8 +30,15 @@ std::unique_ptr<DoranDiaryApp> open_main_window(const QString& db_path, std::FIL
     }
 }
 
+void name_application()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("DoranDiary"));
+    QCoreApplication::setApplicationName(QStringLiteral("DoranDiary"));
+}
+
 void prepare_application(QApplication& app)
 {
+    name_application();
     use_light_look(app);
     install_qt_korean();
     install_korean_font_substitution();

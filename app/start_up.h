@@ -17,8 +17,13 @@ inline constexpr int START_UP_FAILED = 1;
 std::unique_ptr<DoranDiaryApp> open_main_window(const QString& db_path,
                                                 std::FILE* diagnostics = stderr);
 
-// Sets the application up as the program starts: the look it was designed
-// with, the toolkit's own texts in Korean, the Korean font and the icon.
+// The names the program goes by, under which its settings file is found
+// (uikit/user_settings.h).
+void name_application();
+
+// Sets the application up as the program starts: its names, the look it was
+// designed with, the toolkit's own texts in Korean, the Korean font and the
+// icon.
 // Before the first widget, so that every standard button and menu is Korean
 // from the start.
 void prepare_application(QApplication& app);

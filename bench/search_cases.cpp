@@ -1,14 +1,18 @@
 // Finding notes on the decade-long diary: each query against the same
 // statements and the same lists through the bare C API on the same index,
 // and against a plain LIKE scan of the texts; the time to build the index
-// and its size.
+// and its size; a page of text pasted into the dialog's field.
 #include "bench_support.h"
+#include "dialogs/search_dialog.h"
 #include "store/database_manager.h"
 #include "store/note_search.h"
 
 #include <sqlite3.h>
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <map>
@@ -353,6 +357,27 @@ QList<CaseLine> search_case(BenchContext& ctx)
             slowest_query = kind.query;
         }
     }
+    // A page of text pasted into the dialog's field, until the list follows.
+    const QString page = QStringLiteral("친구 ").repeated(3'400).left(10'000);
+    std::vector<double> pasting;
+    for (int i = 0; i < ctx.reps(10, 2); ++i) {
+        SearchDialog dialog(search, std::nullopt, QString());
+        QGuiApplication::clipboard()->setText(page);
+        QElapsedTimer t;
+        t.start();
+        dialog.search_field()->paste();
+        dialog.run_search();
+        pasting.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    CaseLine paste;
+    paste.name = QStringLiteral("search-paste");
+    paste.ours = format_ms(median(pasting));
+    paste.baseline = format_ms(50);
+    paste.ratio = median(pasting) / 50;
+    paste.goal = Goal::most(1.0);
+    paste.detail = QStringLiteral("10,000 letters ('친구 ' again and again) pasted into the search dialog's field "
+                                  "and searched, against the 50 ms that typing may wait");
+
     CaseLine typing;
     typing.name = QStringLiteral("search-typing");
     typing.ours = format_ms(slowest_typing_ms);
@@ -363,6 +388,8 @@ QList<CaseLine> search_case(BenchContext& ctx)
                                    "against the 50 ms that typing may wait")
                         .arg(slowest_query);
     lines << typing;
+
+    lines << paste;
 
     bare.exec(drop);
     return lines;

@@ -1,6 +1,7 @@
 // What a person waits for in the windows, against the least that shows the
-// same: a day picked in the main window against decoding that day's photo;
-// the statistics window against a plain dialog of the same rows; the
+// same: a day picked in the main window against decoding that day's photo,
+// and a day whose note holds megabytes of text against one with a short
+// note; the statistics window against a plain dialog of the same rows; the
 // calendar window against a plain calendar with the same marks.
 #include "bare_sqlite.h"
 #include "bench_support.h"
@@ -119,6 +120,57 @@ QList<CaseLine> day_pick_case(BenchContext& ctx)
     line.detail = QStringLiteral("a day with a photo picked in the shown main window until it has painted, over "
                                  "%1 days; the floor decodes that day's stored PNG")
                       .arg(n);
+    return {line};
+}
+
+// A note's texts as megabytes pasted, or written by another tool, leave
+// them: one without a line break, one of short lines, one without even a
+// space; `letters` in all.
+NoteData long_note(const QString& date, qsizetype letters)
+{
+    NoteData note;
+    note.date = date;
+    for (int i = 0; note.emotion.size() < letters / 3; ++i)
+        note.emotion += QStringLiteral("낱말%1 ").arg(i);
+    note.growth = QStringLiteral("한 줄\n").repeated(letters / 12);
+    note.learning = QString(letters / 3, QChar(u'글'));
+    return note;
+}
+
+QList<CaseLine> day_pick_long_case(BenchContext& ctx)
+{
+    const QString path = ctx.scratch_path(QStringLiteral("long-texts.db"));
+    const QDate long_day(2025, 6, 1);
+    const QDate short_day(2025, 6, 2);
+    const NoteData note = long_note(long_day.toString(Qt::ISODate), ctx.quick() ? 500'000 : 5'000'000);
+    const qsizetype bytes = note.emotion.toUtf8().size() + note.growth.toUtf8().size() + note.learning.toUtf8().size();
+    {
+        DatabaseManager db(path);
+        db.add_user(QStringLiteral("하늘"));
+        const qint64 user = first_user(db);
+        if (!db.save_note(user, note.date, QString(), note.emotion, note.growth, note.learning, {}, {}, std::nullopt)
+            || !db.save_note(user, short_day.toString(Qt::ISODate), QString(), QStringLiteral("놀이터에서 놀았다"),
+                             QString(), QString(), {}, {}, std::nullopt))
+            throw BenchFailure(QStringLiteral("the notes of the long-text diary were not saved"));
+    }
+    DoranDiaryApp window(path);
+    show_painted(window);
+    const qint64 user = first_user(window.diary());
+    const Comparison c = compare_alternating(
+        ctx.reps(6, 2), ctx.reps(4, 1),
+        [&](int) {
+            window.navigate_to(user, long_day);
+            QApplication::processEvents();
+        },
+        [&](int) {
+            window.navigate_to(user, short_day);
+            QApplication::processEvents();
+        });
+    CaseLine line = time_line(QStringLiteral("day-pick-long"), c, Goal::within_ms(1000));
+    line.detail = QStringLiteral("a day whose note holds %1 of text (a text without a line break, one of short "
+                                 "lines, one without a space) picked in the shown main window until it has painted; "
+                                 "the floor picks a day with a short note")
+                      .arg(format_bytes(double(bytes)));
     return {line};
 }
 
@@ -246,6 +298,7 @@ QList<BenchCase> window_cases()
 {
     return {
         {QStringLiteral("day-pick"), day_pick_case},
+        {QStringLiteral("day-pick-long"), day_pick_long_case},
         {QStringLiteral("statistics-dialog"), statistics_dialog_case},
         {QStringLiteral("calendar-dialog"), calendar_dialog_case},
     };

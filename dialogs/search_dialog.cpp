@@ -14,12 +14,61 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValidator>
+
+#include <functional>
 
 namespace {
 
 // Typing pauses this long before the list follows: a search per key would
 // only be thrown away by the next key.
 constexpr int TYPING_PAUSE_MS = 150;
+
+// The most the field holds. Longer texts cost the field itself seconds to
+// take in and lay out, and the search a lookup per word, all while the
+// window waits; a sentence copied out of a note fits.
+constexpr int MOST_LETTERS = 100;
+
+// Cuts what the field would hold to MOST_LETTERS. The field itself takes in
+// one letter more (see its maximum length), so that only that letter's worth
+// is ever laid out, and this knows that something was cut.
+class LetterLimit : public QValidator
+{
+public:
+    LetterLimit(std::function<void(int kept)> on_cut, QObject* parent)
+        : QValidator(parent)
+        , on_cut_(std::move(on_cut))
+    {
+    }
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (input.size() > MOST_LETTERS) {
+            int keep = MOST_LETTERS;
+            if (input.at(keep - 1).isHighSurrogate())
+                --keep;
+            input.truncate(keep);
+            pos = std::min(pos, keep);
+            on_cut_(keep);
+        }
+        return Acceptable;
+    }
+
+private:
+    std::function<void(int kept)> on_cut_;
+};
+
+// The words of `typed` as the search takes them, each once: a word that
+// comes again narrows nothing and would only be looked up again.
+QString searched_words(const QString& typed)
+{
+    QStringList words;
+    for (const QString& word : NoteSearch::query_words(typed)) {
+        if (!words.contains(word))
+            words << word;
+    }
+    return words.join(QLatin1Char(' '));
+}
 
 } // namespace
 
@@ -43,6 +92,15 @@ SearchDialog::SearchDialog(NoteSearch& search, std::optional<qint64> selected_us
         "font-size: 14px; selection-background-color: #FFD1DC; } "
         "QLineEdit:focus { border: 2px solid #FFB7B2; }"));
     field_->setAccessibleName(QStringLiteral("찾을 낱말"));
+    field_->setMaxLength(MOST_LETTERS + 1);
+    field_->setValidator(new LetterLimit(
+        [this](int kept) {
+            cut_to_ = kept;
+            // A letter typed beyond the end leaves the text as it was, so
+            // the field does not tell of the change.
+            pause_->start();
+        },
+        field_));
     layout->addWidget(field_);
 
     auto* scope = new QHBoxLayout;
@@ -88,7 +146,12 @@ SearchDialog::SearchDialog(NoteSearch& search, std::optional<qint64> selected_us
     pause_->setSingleShot(true);
     pause_->setInterval(TYPING_PAUSE_MS);
     connect(pause_, &QTimer::timeout, this, &SearchDialog::run_search);
-    connect(field_, &QLineEdit::textChanged, pause_, qOverload<>(&QTimer::start));
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Shortened since: what is there now was not cut.
+        if (text.size() < cut_to_)
+            cut_to_ = 0;
+        pause_->start();
+    });
     connect(field_, &QLineEdit::returnPressed, this, &SearchDialog::on_enter_in_field);
     connect(group, &QButtonGroup::buttonClicked, this, &SearchDialog::run_search);
     connect(model_, &SearchResultsModel::page_failed, this, &SearchDialog::show_failure);
@@ -102,20 +165,23 @@ void SearchDialog::run_search()
 {
     pause_->stop();
     const std::optional<qint64> user = this_user_->isChecked() ? selected_user_ : std::nullopt;
+    const QString words = searched_words(field_->text());
     try {
-        model_->show_query(field_->text(), user);
+        model_->show_query(words, user);
     } catch (const StoreError& e) {
         model_->show_query(QString(), std::nullopt);
         show_failure(e.message());
         return;
     }
+    QStringList said;
+    if (cut_to_ > 0)
+        said << QStringLiteral("낱말이 길어 앞의 %1자만 넣었어요.").arg(MOST_LETTERS);
     // Nothing typed yet is nothing to report.
-    if (NoteSearch::query_words(field_->text()).isEmpty())
-        status_->clear();
-    else if (model_->found_count() == 0)
-        status_->setText(QStringLiteral("찾는 기록이 없어요."));
-    else
-        status_->setText(QStringLiteral("%1개의 기록을 찾았어요.").arg(model_->found_count()));
+    if (!words.isEmpty()) {
+        const int found = model_->found_count();
+        said << (found == 0 ? QStringLiteral("찾는 기록이 없어요.") : QStringLiteral("%1개의 기록을 찾았어요.").arg(found));
+    }
+    status_->setText(said.join(QLatin1Char(' ')));
 }
 
 void SearchDialog::show_failure(const QString& message)

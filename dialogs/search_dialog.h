@@ -16,7 +16,8 @@ class SearchResultsModel;
 // "기록 찾기": a search field, the choice between the selected user and all
 // users, and the notes found, newest first. The list follows the typing once
 // it pauses for a moment, or at once on Enter; Enter or a double-click on a
-// result closes the dialog with that note chosen.
+// result closes the dialog with that note chosen. The field holds a hundred
+// letters: what is typed or pasted beyond them is cut, and the dialog says so.
 class SearchDialog : public QDialog
 {
     Q_OBJECT
@@ -60,4 +61,7 @@ private:
     QTimer* pause_ = nullptr;
     SearchResultsModel* model_ = nullptr;
     std::optional<Choice> chosen_;
+    // The length a longer text was cut to, while the field holds it; 0 when
+    // nothing was cut.
+    int cut_to_ = 0;
 };

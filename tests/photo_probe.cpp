@@ -2,26 +2,14 @@
 // peak memory of the process and of the decoding processes it started, so
 // that a test can hold decoding to its bound.
 #include "photo/photo_processing.h"
+#include "support/peak_memory.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 #include <cstdio>
 #include <sys/resource.h>
 
 namespace {
-
-// Peak resident memory of this process, in kilobytes, as the kernel counts it.
-long peak_kb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 // The largest peak of the child processes that have ended, in kilobytes. A
 // child's count includes the pages it shares with this process.

@@ -1,7 +1,9 @@
 // One window per diary file: a second start on an open diary brings the first
-// window forward and ends without touching the file; "Load Database" of a
-// diary open elsewhere does the same; other diaries open alongside.
+// window forward and ends without touching the file, however it was started;
+// "Load Database" of a diary open elsewhere does the same; other diaries open
+// alongside; nothing another user leaves in the claims' places disables them.
 
+#include "app/claim_folder.h"
 #include "app/diary_claim.h"
 #include "support/diaries.h"
 #include "support/diary_window.h"
@@ -18,9 +20,13 @@
 
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The user that owns nothing, for the files of "another user".
+constexpr uid_t NOBODY = 65534;
 
 struct FileState
 {
@@ -40,37 +46,62 @@ class TestOneWindow : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir home_;
     QTemporaryDir runtime_;
     std::unique_ptr<QTemporaryDir> dir_;
     FakePrompts* prompts_ = nullptr;
 
     QString path(const QString& name) const { return dir_->filePath(name); }
 
-    // The program itself, started in `folder` on its DoranDiary.db.
-    std::unique_ptr<QProcess> start_program(const QString& folder)
+    // The program itself, started in `folder` on its DoranDiary.db, with
+    // this process's environment but for `runtime` as XDG_RUNTIME_DIR (none
+    // when empty).
+    std::unique_ptr<QProcess> start_program(const QString& folder, const QString& runtime)
     {
         auto program = std::make_unique<QProcess>();
         program->setProgram(QStringLiteral(DORAN_PROGRAM));
         program->setWorkingDirectory(folder);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
+        if (runtime.isEmpty())
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        else
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         program->setProcessEnvironment(env);
         program->start();
         return program;
     }
+    std::unique_ptr<QProcess> start_program(const QString& folder) { return start_program(folder, runtime_.path()); }
 
-    QStringList sockets() const
+    // The sockets and locks of the claims made so far.
+    static QStringList sockets() { return QDir(claim_folder()).entryList(QDir::System); }
+    static QStringList locks() { return QDir(claim_folder()).entryList({QStringLiteral("*.lock")}, QDir::Files); }
+
+    // Makes `path` a folder or a file (with `bytes`) of another user, open to all.
+    static bool plant(const QString& path, bool folder, const QByteArray& bytes = {})
     {
-        return QDir(runtime_.path()).entryList({QStringLiteral("doran-diary-*")}, QDir::System);
+        if (!folder)
+            write_file(path, bytes);
+        else if (!QDir().mkpath(path))
+            return false;
+        const QByteArray name = QFile::encodeName(path);
+        return ::chown(name.constData(), NOBODY, NOBODY) == 0 && ::chmod(name.constData(), folder ? 0777 : 0666) == 0;
+    }
+    static uid_t owner_of(const QString& path)
+    {
+        struct stat st = {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);
     }
 
 private slots:
     void initTestCase()
     {
+        QVERIFY(home_.isValid());
         QVERIFY(runtime_.isValid());
-        // The sockets of this run stay among themselves, as a user's do.
+        // The claims of this run stay among themselves, as a user's do.
+        qputenv("HOME", QFile::encodeName(home_.path()));
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
+        QVERIFY(claim_folder().startsWith(home_.path() + QStringLiteral("/.cache/DoranDiary/claims-")));
     }
 
     void init()
@@ -124,8 +155,30 @@ private slots:
         QCOMPARE(raised.size(), open_elsewhere ? 1 : 0);
     }
 
+    // However the second copy was started, it finds the first: the claims
+    // do not depend on a runtime folder, nor on one another user made.
+    void second_start_raises_the_first_window_and_ends_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::newRow("as the first") << "same";
+        QTest::newRow("without a runtime folder") << "";
+        QTest::newRow("runtime folder of another user") << "another user's";
+        QTest::newRow("runtime folder open to all") << "open";
+    }
     void second_start_raises_the_first_window_and_ends()
     {
+        QFETCH(QString, runtime);
+        QString runtime_folder = runtime_.path();
+        if (runtime == QLatin1String("another user's") || runtime == QLatin1String("open")) {
+            runtime_folder = path(QStringLiteral("run"));
+            QVERIFY(QDir().mkpath(runtime_folder));
+            QCOMPARE(::chmod(QFile::encodeName(runtime_folder).constData(), 0777), 0);
+            if (runtime == QLatin1String("another user's")
+                && ::chown(QFile::encodeName(runtime_folder).constData(), NOBODY, NOBODY) != 0)
+                QSKIP("giving a folder to another user needs the superuser");
+        } else if (runtime.isEmpty()) {
+            runtime_folder.clear();
+        }
         const QString diary = path(QStringLiteral("DoranDiary.db"));
         make_diary(diary);
         DiaryWindow window(diary);
@@ -140,13 +193,71 @@ private slots:
         QVERIFY(!window.isActiveWindow());
         const FileState before = state_of(diary);
 
-        auto second = start_program(dir_->path());
+        auto second = start_program(dir_->path(), runtime_folder);
         QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, 20000);
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QTRY_VERIFY(window.isActiveWindow());
         QVERIFY(state_of(diary) == before);
-        QCOMPARE(entries(dir_->path()), QStringList{QStringLiteral("DoranDiary.db")});
+        QStringList left = entries(dir_->path());
+        left.removeAll(QStringLiteral("run"));
+        QCOMPARE(left, QStringList{QStringLiteral("DoranDiary.db")});
+        if (!runtime_folder.isEmpty() && runtime_folder != runtime_.path())
+            QCOMPARE(entries(runtime_folder), QStringList());
+    }
+
+    // What another user left where the claims are made (possible only for
+    // the superuser inside the user's own folders) is never trusted or used,
+    // and keeps nothing from working.
+    void files_of_another_user_are_never_used_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("claim folder of another user") << "folder";
+        QTest::newRow("lock files and sockets of another user") << "files";
+    }
+    void files_of_another_user_are_never_used()
+    {
+        QFETCH(QString, planted);
+        const QString diary = path(QStringLiteral("DoranDiary.db"));
+        make_diary(diary);
+        const QString own_folder = claim_folder();
+        QStringList names;
+        {
+            const ClaimResult first = DiaryClaim::take(diary);
+            QVERIFY(first.claim);
+            names = locks() + sockets();
+            QCOMPARE(names.size(), 4);
+        }
+        QCOMPARE(locks(), QStringList());
+        QString foreign;
+        if (planted == QLatin1String("folder")) {
+            QVERIFY(QDir(own_folder).removeRecursively());
+            foreign = own_folder;
+            if (!plant(foreign, true))
+                QSKIP("giving a folder to another user needs the superuser");
+            QVERIFY(claim_folder() != foreign);
+            QCOMPARE(owner_of(claim_folder()), ::geteuid());
+        } else {
+            for (const QString& name : std::as_const(names)) {
+                if (!plant(own_folder + QLatin1Char('/') + name, false, "14\n"))
+                    QSKIP("giving a file to another user needs the superuser");
+            }
+        }
+
+        const ClaimResult first = DiaryClaim::take(diary);
+        QVERIFY(!first.open_elsewhere);
+        QVERIFY(first.claim);
+        QSignalSpy raised(first.claim.get(), &DiaryClaim::raise_requested);
+        QVERIFY(DiaryClaim::take(diary).open_elsewhere);
+        QTRY_COMPARE(raised.size(), 1);
+        if (!foreign.isEmpty()) {
+            QCOMPARE(entries(foreign), QStringList());
+            QCOMPARE(owner_of(foreign), NOBODY);
+        }
+        for (const QString& name : locks() + sockets())
+            QCOMPARE(owner_of(claim_folder() + QLatin1Char('/') + name), ::geteuid());
+        if (!foreign.isEmpty())
+            QVERIFY(QDir(foreign).removeRecursively());
     }
 
     void diary_in_another_folder_opens_alongside()
@@ -175,9 +286,11 @@ private slots:
         QVERIFY(crashing->waitForStarted());
         // Both names of the file are held once it is open.
         QTRY_COMPARE_WITH_TIMEOUT(sockets().size(), 2, 20000);
-        crashing->kill(); // no chance to close its sockets
+        QTRY_COMPARE(locks().size(), 2);
+        crashing->kill(); // no chance to let go of anything
         QVERIFY(crashing->waitForFinished());
         QCOMPARE(sockets().size(), 2);
+        QCOMPARE(locks().size(), 2);
 
         ClaimResult next = DiaryClaim::take(diary);
         QVERIFY(!next.open_elsewhere);

@@ -1,16 +1,21 @@
 // The window and the dialogs on screens of every size: kept as designed where
 // the screen holds them, cut down to the screen's free area elsewhere with
 // every button still reachable by scrolling; and the window's last place,
-// remembered outside the diary.
+// remembered outside the diary in the one settings file, which is read only
+// when it is a plain file of a sane size.
 
 #include "dialogs/about_dialog.h"
 #include "dialogs/calendar_dialog.h"
 #include "dialogs/help_dialog.h"
 #include "dialogs/period_selection_dialog.h"
 #include "dialogs/statistics_dialog.h"
+#include "app/last_folders.h"
+#include "app/start_up.h"
 #include "support/diary_window.h"
 #include "support/fake_prompts.h"
+#include "support/files.h"
 #include "uikit/screen_fit.h"
+#include "uikit/user_settings.h"
 #include "uikit/window_place.h"
 
 #include <QAbstractButton>
@@ -21,7 +26,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +73,69 @@ const QRect LAPTOP_1280(0, 0, 1280, 680);
 const QRect SCALED_1080P(0, 27, 960, 513);
 const QRect LARGE(0, 0, 2560, 1440);
 
+// What the settings file's place held, to compare before and after.
+QString kind_of(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("absent");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("pipe");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("folder");
+    return QStringLiteral("file of %1 bytes").arg(st.st_size);
+}
+
+// Should the code under test wait on one of the named `pipes`, opens them
+// again and again after a while, so that the test fails instead of hanging.
+class PipeRescue
+{
+public:
+    explicit PipeRescue(QStringList pipes)
+        : thread_([this, pipes] {
+            std::unique_lock lock(mutex_);
+            std::chrono::milliseconds wait = std::chrono::seconds(20);
+            while (!done_cv_.wait_for(lock, wait, [this] { return done_; })) {
+                rescued_ = true;
+                wait = std::chrono::milliseconds(100);
+                // Both ends for a moment: a waiting reader then reads to the
+                // end, a waiting writer writes into the pipe's buffer.
+                for (int& fd : held_) {
+                    if (fd >= 0)
+                        ::close(fd);
+                    fd = -1;
+                }
+                for (const QString& pipe : pipes)
+                    held_ << ::open(QFile::encodeName(pipe).constData(), O_RDWR | O_NONBLOCK);
+            }
+        })
+    {
+    }
+    // Whether anything had to be rescued.
+    bool finish()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        done_cv_.notify_all();
+        thread_.join();
+        for (const int fd : std::as_const(held_)) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return rescued_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_cv_;
+    bool done_ = false;
+    bool rescued_ = false;
+    QList<int> held_;
+    std::thread thread_;
+};
+
 } // namespace
 
 class TestScreenFit : public QObject
@@ -74,6 +149,9 @@ private slots:
         // The remembered place goes to the per-user configuration folder,
         // here one of the test's own.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
+        qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("home/Pictures"))));
+        name_application();
     }
 
     void init() { fake = FakePrompts::install(); }
@@ -180,13 +258,13 @@ private slots:
         QFETCH(QRect, place);
         QFETCH(QList<QRect>, screens);
         QFETCH(bool, restored);
-        QFile::remove(window_place_file());
+        QFile::remove(user_settings_file());
 
         QWidget last_run;
         last_run.setGeometry(place);
         remember_window_place(last_run);
-        QVERIFY(window_place_file().startsWith(dir.filePath(QStringLiteral("config/"))));
-        QVERIFY(QFile::exists(window_place_file()));
+        QVERIFY(user_settings_file().startsWith(dir.filePath(QStringLiteral("config/"))));
+        QVERIFY(QFile::exists(user_settings_file()));
 
         QWidget next_run;
         const QRect designed_place(100, 100, 700, 500);
@@ -198,7 +276,7 @@ private slots:
 
     void maximisedWindowOpensMaximisedWithItsSizeKept()
     {
-        QFile::remove(window_place_file());
+        QFile::remove(user_settings_file());
         QWidget last_run;
         last_run.setGeometry(QRect(200, 150, 900, 700));
         last_run.setWindowState(Qt::WindowMaximized);
@@ -224,8 +302,8 @@ private slots:
     void unreadablePlaceIsIgnored()
     {
         QFETCH(QByteArray, contents);
-        QDir().mkpath(QFileInfo(window_place_file()).path());
-        QFile file(window_place_file());
+        QDir().mkpath(QFileInfo(user_settings_file()).path());
+        QFile file(user_settings_file());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(contents);
         file.close();
@@ -235,6 +313,108 @@ private slots:
         QVERIFY(!restore_window_place(window, {LARGE}));
         QCOMPARE(window.geometry(), QRect(100, 100, 700, 500));
         QVERIFY(!window.isMaximized());
+    }
+
+    // The remembered folders and the window's place share one file, found by
+    // the names the program starts with.
+    void settingsRoundTripInOneFile()
+    {
+        QDir(dir.filePath(QStringLiteral("config"))).removeRecursively();
+        QCOMPARE(user_settings_file(), dir.filePath(QStringLiteral("config/DoranDiary/DoranDiary.conf")));
+        const QString photos = dir.filePath(QStringLiteral("home/사진 모음"));
+        QVERIFY(QDir().mkpath(photos));
+        QCOMPARE(start_folder(FileKind::Photo), dir.filePath(QStringLiteral("home/Pictures")));
+        remember_folder(FileKind::Photo, photos + QStringLiteral("/바다.png"));
+        QWidget last_run;
+        last_run.setGeometry(QRect(300, 200, 900, 650));
+        remember_window_place(last_run);
+
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("config"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("DoranDiary")});
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("config/DoranDiary"))).entryList(QDir::Files),
+                 QStringList{QStringLiteral("DoranDiary.conf")});
+        QCOMPARE(start_folder(FileKind::Photo), photos);
+        QWidget next_run;
+        QVERIFY(restore_window_place(next_run, {LARGE}));
+        QCOMPARE(next_run.geometry(), QRect(300, 200, 900, 650));
+    }
+
+    // What the two files of earlier versions held is taken over, and they
+    // are left as they were.
+    void earlierSettingsAreTakenOver()
+    {
+        const QString config = dir.filePath(QStringLiteral("config"));
+        QDir(config).removeRecursively();
+        const QString pdfs = dir.filePath(QStringLiteral("home/보고서"));
+        QVERIFY(QDir().mkpath(pdfs));
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/kr.dorandiary.DoranDiary")));
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/DoranDiary")));
+        const QByteArray folders = "[folders]\npdf=" + pdfs.toUtf8() + "\n";
+        const QByteArray place = "[main_window]\ngeometry=@Rect(300 200 900 650)\nmaximized=false\n";
+        write_file(config + QStringLiteral("/DoranDiary/DoranDiary.ini"), folders);
+        write_file(config + QStringLiteral("/kr.dorandiary.DoranDiary/window.conf"), place);
+
+        QCOMPARE(start_folder(FileKind::Pdf), pdfs);
+        QVERIFY(QFile::exists(user_settings_file()));
+        QWidget next_run;
+        QVERIFY(restore_window_place(next_run, {LARGE}));
+        QCOMPARE(next_run.geometry(), QRect(300, 200, 900, 650));
+        QCOMPARE(file_bytes(config + QStringLiteral("/DoranDiary/DoranDiary.ini")), folders);
+        QCOMPARE(file_bytes(config + QStringLiteral("/kr.dorandiary.DoranDiary/window.conf")), place);
+    }
+
+    // Something other than a plain file of a sane size in the settings
+    // file's place (or its lock file's) is never opened: the start goes on
+    // at once with the defaults, and the thing is left as it was.
+    void strangeSettingsFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("in_place_of_lock");
+        QTest::newRow("named pipe") << "pipe" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("300 MB file") << "huge" << false;
+        QTest::newRow("named pipe as its lock file") << "pipe" << true;
+    }
+
+    void strangeSettingsFileIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, in_place_of_lock);
+        QDir(dir.filePath(QStringLiteral("config"))).removeRecursively();
+        const QString settings = user_settings_file();
+        QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+        // A place the program would use at once if it read it.
+        const QByteArray remembered = "[main_window]\ngeometry=@Rect(300 200 900 650)\n[folders]\nphoto="
+                                      + dir.path().toUtf8() + "\n";
+        write_file(settings, remembered);
+        const QString strange = in_place_of_lock ? settings + QStringLiteral(".lock") : settings;
+        QFile::remove(strange);
+        if (kind == QLatin1String("pipe")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(strange).constData(), 0600), 0);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(strange));
+        } else {
+            write_file(strange, remembered);
+            QVERIFY(QFile(strange).resize(300 * 1024 * 1024)); // sparse: no disk taken
+        }
+        const QString before = kind_of(strange);
+
+        PipeRescue rescue({settings, settings + QStringLiteral(".lock")});
+        StartedWindow started = start_main_window(diary_path());
+        QVERIFY(started.window);
+        const QString photo_folder = start_folder(FileKind::Photo);
+        remember_window_place(*started.window);
+        remember_folder(FileKind::Photo, dir.filePath(QStringLiteral("home/x.png")));
+        QVERIFY2(!rescue.finish(), "waited on a named pipe");
+
+        QCOMPARE(photo_folder, dir.filePath(QStringLiteral("home/Pictures")));
+        QWidget next_run;
+        next_run.setGeometry(QRect(100, 100, 700, 500));
+        QVERIFY(!restore_window_place(next_run, {LARGE}));
+        QCOMPARE(next_run.geometry(), QRect(100, 100, 700, 500));
+        QCOMPARE(kind_of(strange), before);
+        if (in_place_of_lock)
+            QCOMPARE(file_bytes(settings), remembered);
     }
 
 private:

@@ -9,6 +9,8 @@
 #include "support/diaries.h"
 #include "support/fake_prompts.h"
 
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -25,6 +27,8 @@ class TestSearchDialog : public QObject
 
     QTemporaryDir dir;
     QString path;
+    // The same notes in a diary without a search index.
+    QString unindexed;
 
     static int rows(const SearchDialog& dialog) { return dialog.result_list()->model()->rowCount(); }
 
@@ -45,6 +49,16 @@ private slots:
     void initTestCase()
     {
         path = dir.filePath(QStringLiteral("dialog.db"));
+        unindexed = dir.filePath(QStringLiteral("unindexed.db"));
+        write_notes(unindexed);
+        write_notes(path);
+        DatabaseManager db(path);
+        NoteSearch(db).build_search_index();
+    }
+
+    // The notes of every diary of this test.
+    static void write_notes(const QString& path)
+    {
         DatabaseManager db(path);
         db.add_user(FIXTURE_USER);
         db.add_user(QStringLiteral("바다"));
@@ -58,7 +72,6 @@ private slots:
         for (int day = 0; day < 100; ++day)
             save(1, QDate(2020, 1, 1).addDays(day).toString(QStringLiteral("yyyy-MM-dd")),
                  QStringLiteral("매일 쓰는 일기 %1").arg(day));
-        NoteSearch(db).build_search_index();
     }
 
     // The list follows the typing after a short pause, newest first, with
@@ -175,6 +188,54 @@ private slots:
         }
         QCOMPARE(rows(dialog), 100);
         QCOMPARE(model->result(99).date, QStringLiteral("2020-01-01"));
+    }
+
+    // A long text pasted into the field goes in as its first hundred letters,
+    // at once, and the dialog says so; so does a letter typed beyond them.
+    // With the index and without it (a scan would be refused outright with
+    // more than a thousand words).
+    void longPasteIsCutAndSaid_data()
+    {
+        QTest::addColumn<bool>("indexed");
+        QTest::newRow("index") << true;
+        QTest::newRow("scan") << false;
+    }
+    void longPasteIsCutAndSaid()
+    {
+        QFETCH(bool, indexed);
+        DatabaseManager db(indexed ? path : unindexed);
+        NoteSearch search(db);
+        QCOMPARE(search.index_in_use(), indexed);
+        SearchDialog dialog(search, 1, FIXTURE_USER);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        const QString pasted = QStringLiteral("놀이터 친구 ").repeated(2'000);
+        QGuiApplication::clipboard()->setText(pasted);
+
+        // The window's events go on being handled while the text goes in.
+        QElapsedTimer since_tick;
+        qint64 longest_wait = 0;
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, [&] {
+            longest_wait = std::max(longest_wait, since_tick.restart());
+        });
+        since_tick.start();
+        ticks.start(10);
+        QTest::keyClick(dialog.search_field(), Qt::Key_V, Qt::ControlModifier);
+        const QString said = QStringLiteral("낱말이 길어 앞의 100자만 넣었어요. ");
+        QTRY_COMPARE(dialog.status_label()->text(), said + QStringLiteral("1개의 기록을 찾았어요."));
+        ticks.stop();
+        QVERIFY2(longest_wait < 2'000, qPrintable(QStringLiteral("%1 ms without events").arg(longest_wait)));
+        QCOMPARE(dialog.search_field()->text(), pasted.left(100));
+        QCOMPARE(rows(dialog), 1);
+
+        type(dialog.search_field(), QStringLiteral("놀"));
+        QCOMPARE(dialog.search_field()->text(), pasted.left(100));
+        dialog.run_search();
+        QCOMPARE(dialog.status_label()->text(), said + QStringLiteral("1개의 기록을 찾았어요."));
+        type(dialog.search_field(), QStringLiteral("\b"));
+        dialog.run_search();
+        QCOMPARE(dialog.status_label()->text(), QStringLiteral("1개의 기록을 찾았어요."));
     }
 
     // A word's row in the statistics lists the days it was chosen; the day

@@ -1,5 +1,9 @@
 // Texts and names that look like SQL, format strings, markup or nothing at
 // all: saved through the window and read back exactly, the schema untouched.
+// Texts of megabytes: shown at once within a bounded memory, and saved back
+// whole.
+#include "app/editor_text.h"
+#include "store/note_search.h"
 #include "support/diary_window.h"
 #include "support/diaries.h"
 #include "support/fake_prompts.h"
@@ -8,6 +12,8 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -20,6 +26,50 @@ QString long_text()
     for (int i = 0; text.size() < 10'000; ++i)
         text += (i % 40 == 39) ? QStringLiteral("\n") : QString(QChar(u'가' + (i * 7) % 11172));
     return text.left(10'000);
+}
+
+// A note of 10 MB, as another tool or a paste might leave it: a text without
+// a line break, one of 400,000 short lines, and one without even a space.
+NoteData huge_note()
+{
+    NoteData note;
+    note.date = today_text();
+    note.observer = FIXTURE_OBSERVER;
+    for (int i = 0; note.emotion.size() < 3'000'000; ++i)
+        note.emotion += QStringLiteral("낱말%1 ").arg(i);
+    note.growth = QStringLiteral("한 줄\n").repeated(400'000);
+    note.learning = QString(1'000'000, QChar(u'글'));
+    return note;
+}
+
+void save(const QString& path, const NoteData& note)
+{
+    DatabaseManager db(path);
+    QVERIFY(db.save_note(1, note.date, note.observer, note.emotion, note.growth, note.learning, {}, {},
+                         std::nullopt));
+}
+
+// A diary as the window finds it, its search index built, with `note`.
+void make_diary_with(const QString& path, const NoteData& note)
+{
+    {
+        DatabaseManager db(path);
+        db.add_user(FIXTURE_USER);
+        db.add_observer(FIXTURE_OBSERVER);
+        NoteSearch(db).build_search_index();
+    }
+    save(path, note);
+}
+
+// The peak memory, in kilobytes, of a process that shows the window on `path`.
+long peak_showing(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(WINDOW_PROBE), {path});
+    if (!probe.waitForFinished(60'000) || probe.exitCode() != 0)
+        return -1;
+    const QList<QByteArray> lines = probe.readAllStandardOutput().split('\n');
+    return lines.value(1).split(' ').value(2).toLong();
 }
 
 QStringList schema(const QString& path)
@@ -178,6 +228,72 @@ private slots:
                      .load_note(1, QDate::currentDate().addDays(10).toString(QStringLiteral("yyyy-MM-dd")))
                      ->learning,
                  QString());
+    }
+
+    // A note of 10 MB shows its texts' beginnings at once, says so under
+    // each, and is saved back unchanged; an edit of a beginning keeps the
+    // rest.
+    void hugeNoteShowsItsBeginningsAndKeepsTheRest()
+    {
+        const QString path = dir.filePath(QStringLiteral("huge.db"));
+        const NoteData note = huge_note();
+        QVERIFY(note.emotion.toUtf8().size() + note.growth.toUtf8().size() + note.learning.toUtf8().size()
+                > 10'000'000);
+        make_diary_with(path, note);
+        FakePrompts* fake = FakePrompts::install();
+        DiaryWindow app(path);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        const QString texts[3] = {note.emotion, note.growth, note.learning};
+        const char* cut_lines[3] = {"emotion_cut_line", "growth_cut_line", "learning_cut_line"};
+        QTextEdit* editors[3] = {app.emotion_text, app.growth_text, app.learning_text};
+        for (int k = 0; k < 3; ++k) {
+            const QString shown = editors[k]->toPlainText();
+            QVERIFY(!shown.isEmpty() && shown.size() <= MOST_SHOWN);
+            QVERIFY(texts[k].startsWith(shown));
+            const auto* cut_line = app.part<QLabel>(cut_lines[k]);
+            QVERIFY(cut_line->isVisible());
+            QVERIFY2(cut_line->text().startsWith(QStringLiteral("글이 길어 앞의 ")), qPrintable(cut_line->text()));
+        }
+        QVERIFY(!app.has_unsaved_changes());
+
+        const auto before = all_notes(path);
+        QVERIFY(app.save_data());
+        QCOMPARE(all_notes(path), before);
+
+        app.emotion_text->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(app.emotion_text, QStringLiteral("ab"));
+        QVERIFY(app.has_unsaved_changes());
+        QVERIFY(app.save_data());
+        QCOMPARE(fake->messages.last().title, QStringLiteral("성공"));
+        const std::optional<NoteData> saved = DatabaseManager(path).load_note(1, today_text());
+        QVERIFY(saved);
+        QCOMPARE(saved->emotion, QStringLiteral("ab") + note.emotion);
+        QCOMPARE(saved->growth, note.growth);
+        QCOMPARE(saved->learning, note.learning);
+
+        // A short note again: the whole text, and nothing said.
+        app.navigate_to(app.current_user(), QDate::currentDate().addDays(-1));
+        QCOMPARE(app.emotion_text->toPlainText(), QString());
+        QVERIFY(!app.part<QLabel>("emotion_cut_line")->isVisible());
+    }
+
+    // Showing the note of 10 MB holds little more memory than showing a
+    // short one (it held 477 MB when the editors laid out every letter).
+    void hugeNoteIsShownWithinABoundedMemory()
+    {
+        const QString small = dir.filePath(QStringLiteral("small-probe.db"));
+        const QString huge = dir.filePath(QStringLiteral("huge-probe.db"));
+        NoteData note;
+        note.date = today_text();
+        note.emotion = QStringLiteral("짧은 기록");
+        make_diary_with(small, note);
+        make_diary_with(huge, huge_note());
+        const long small_kb = peak_showing(small);
+        const long huge_kb = peak_showing(huge);
+        QVERIFY(small_kb > 0 && huge_kb > 0);
+        QVERIFY2(huge_kb < small_kb + 60 * 1024,
+                 qPrintable(QStringLiteral("%1 MB against %2 MB").arg(huge_kb / 1024).arg(small_kb / 1024)));
     }
 
 private:

@@ -13,6 +13,7 @@
 #include "support/images.h"
 #include "support/raw_db.h"
 #include "support/widgets.h"
+#include "uikit/user_settings.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -509,7 +510,7 @@ void TestUnsavedChanges::dialogs_start_in_pictures_and_documents_then_the_last_f
     QVERIFY(QDir().mkpath(pictures) && QDir().mkpath(documents));
     write_file(config_->filePath(QStringLiteral("user-dirs.dirs")),
                QStringLiteral("XDG_PICTURES_DIR=\"%1\"\nXDG_DOCUMENTS_DIR=\"%2\"\n").arg(pictures, documents).toUtf8());
-    QFile::remove(config_->filePath(QStringLiteral("DoranDiary/DoranDiary.conf")));
+    QFile::remove(user_settings_file());
 
     {
         auto window = open_written_diary();

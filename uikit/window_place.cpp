@@ -1,9 +1,8 @@
 #include "uikit/window_place.h"
 
-#include "uikit/app_info.h"
+#include "uikit/user_settings.h"
 
 #include <QSettings>
-#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
@@ -13,30 +12,28 @@ const QString MAXIMIZED_KEY = QStringLiteral("main_window/maximized");
 
 } // namespace
 
-QString window_place_file()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/" DORAN_APP_ID "/window.conf");
-}
-
 void remember_window_place(const QWidget& window)
 {
-    QSettings settings(window_place_file(), QSettings::IniFormat);
-    settings.setValue(GEOMETRY_KEY, window.isMaximized() ? window.normalGeometry() : window.geometry());
-    settings.setValue(MAXIMIZED_KEY, window.isMaximized());
-    settings.sync();
+    const std::unique_ptr<QSettings> settings = open_user_settings();
+    if (!settings)
+        return;
+    settings->setValue(GEOMETRY_KEY, window.isMaximized() ? window.normalGeometry() : window.geometry());
+    settings->setValue(MAXIMIZED_KEY, window.isMaximized());
+    settings->sync();
 }
 
 bool restore_window_place(QWidget& window, const QList<QRect>& areas)
 {
-    const QSettings settings(window_place_file(), QSettings::IniFormat);
+    const std::unique_ptr<QSettings> settings = open_user_settings();
+    if (!settings)
+        return false;
     bool restored = false;
-    const QRect geometry = settings.value(GEOMETRY_KEY).toRect();
+    const QRect geometry = settings->value(GEOMETRY_KEY).toRect();
     if (geometry.isValid() && area_holds(areas, geometry, frame_allowance(window))) {
         window.setGeometry(geometry);
         restored = true;
     }
-    if (settings.value(MAXIMIZED_KEY).toBool()) {
+    if (settings->value(MAXIMIZED_KEY).toBool()) {
         window.setWindowState(window.windowState() | Qt::WindowMaximized);
         restored = true;
     }

@@ -9,13 +9,7 @@
 class QWidget;
 
 // Where the main window was when the program last ended, so that it opens
-// there again. Kept in a small settings file in the user's configuration
-// folder, one per user and computer: the diary file holds notes and nothing
-// else, and goes from one computer to another unchanged.
-
-// The settings file: "window.conf" in the program's folder of the standard
-// per-user configuration location.
-QString window_place_file();
+// there again. Kept in the user's settings file (see user_settings.h).
 
 // Writes the window's size and place (its size before it was maximised, and
 // whether it was). A file that cannot be written is given up on: it only
