@@ -86,6 +86,10 @@ void BackupActions::automatic_copy_ended(const BackupOutcome& outcome)
     case BackupStatus::DiaryDamaged:
         emit notice(QStringLiteral("일기 파일이 손상되었습니다. 자동 백업을 만들며 검사해 보니 일기에 읽을 수 없는 "
                                    "부분이 있어요. 지난 백업은 그대로 두었어요."));
+        // The copy was of the diary open here: from now on it is read only,
+        // and the window offers the newest copy as for damage found at opening.
+        if (copying_ == link_target(db_.path()) && !db_.damaged())
+            db_.mark_damaged(outcome.reason);
         break;
     case BackupStatus::Cancelled:
         // Stopped for a backup or restore on request: the next save tries again.

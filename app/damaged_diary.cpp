@@ -86,7 +86,7 @@ void DamagedDiary::tell(bool after_a_save)
         return;
     }
     const StoredCopy& newest = copies.first();
-    const BackupEntry entry{newest.path, BackupEntry::Kind::Automatic, newest.taken, newest.size};
+    const BackupEntry entry{newest.path, BackupEntry::Kind::Automatic, newest.taken, newest.number, newest.size};
     text += QStringLiteral("\n\n가장 최근 백업(%1)으로 복원할까요?\n손상된 일기는 백업 폴더에 '…-복원-전.db'로 남겨 둡니다.")
                 .arg(describe_taken(entry));
     if (Prompts::current().choose(window_, QStringLiteral("오류"), text, {RESTORE, QStringLiteral("나중에")}) == 0)

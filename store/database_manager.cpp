@@ -408,6 +408,11 @@ void DatabaseManager::on_damage(std::function<void()> listener)
     conn->on_damage(damage_listener_);
 }
 
+void DatabaseManager::mark_damaged(const QString& reason)
+{
+    conn->mark_damaged(reason);
+}
+
 void DatabaseManager::refuse_writes_when_damaged() const
 {
     if (conn->damaged())

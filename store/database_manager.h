@@ -94,6 +94,9 @@ public:
     // while in use (not when it opens damaged: ask damaged() then). It runs
     // inside the failing operation: it may only take note.
     void on_damage(std::function<void()> listener);
+    // For damage found outside this connection, as by the page check of a
+    // copy being made: from now on the diary is treated as above.
+    void mark_damaged(const QString& reason);
 
     std::optional<qint64> add_user(const QString& name);
     QList<NamedEntry> get_users();

@@ -568,7 +568,7 @@ private slots:
         app.save_btn->click();
         const StoredCopy stored = backup.automatic_copies().first();
         QCOMPARE(stored.path, newest.path);
-        const QString when = describe_taken({stored.path, BackupEntry::Kind::Automatic, stored.taken, stored.size});
+        const QString when = describe_taken({stored.path, BackupEntry::Kind::Automatic, stored.taken, stored.number, stored.size});
         QCOMPARE(fake->questions.size(), 1);
         QCOMPARE(fake->last_buttons, (QStringList{QStringLiteral("복원하기"), QStringLiteral("나중에")}));
         QVERIFY(fake->questions.last().text.startsWith(DAMAGED + QStringLiteral("\n(")));

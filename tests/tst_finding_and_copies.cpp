@@ -12,6 +12,7 @@
 #include "support/backups.h"
 #include "support/diaries.h"
 #include "support/editor_fixture.h"
+#include "support/files.h"
 #include "support/read_only.h"
 
 #include <QLineEdit>
@@ -337,6 +338,18 @@ void TestFindingAndCopies::status_bar_says_why_there_is_no_copy()
     QTRY_VERIFY_WITH_TIMEOUT(!copies->automatic_copy_running(), 30'000);
     QVERIFY2(window->statusBar()->currentMessage().startsWith(said), qPrintable(window->statusBar()->currentMessage()));
     QCOMPARE(finished_copies(folder), QStringList());
+    if (cause == QLatin1String("damaged")) {
+        // From then on the diary is read only, as one found damaged at
+        // opening: the window says so, and the next save writes nothing.
+        QVERIFY(window->diary().damaged());
+        QTRY_VERIFY(prompts->messages.last().text.startsWith(QStringLiteral("일기 파일이 손상되었습니다. 읽기 전용")));
+        const QByteArray before = file_bytes(diary_path());
+        window->emotion_text->setPlainText(QStringLiteral("손상을 알고 난 뒤의 글"));
+        window->save_btn->click();
+        QCOMPARE(prompts->messages.last().title, QStringLiteral("오류"));
+        QCOMPARE(file_bytes(diary_path()), before);
+        QCOMPARE(window->emotion_text->toPlainText(), QStringLiteral("손상을 알고 난 뒤의 글"));
+    }
 }
 
 // The diary was opened through a symbolic link into another folder: a
