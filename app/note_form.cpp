@@ -26,7 +26,6 @@
 namespace {
 
 const QString PHOTO_PLACEHOLDER = QStringLiteral("사진을 드래그하거나\n클릭하세요");
-const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 
 // The form's boxes draw their frame and title and nothing inside them (see
 // the window's style sheet), so a control inside that is redrawn alone, as
@@ -257,7 +256,7 @@ QList<QWidget*> NoteForm::body_tab_stops() const
 NoteData NoteForm::note() const
 {
     NoteData note;
-    note.date = date_.toString(DATE_FORMAT);
+    note.date = date_;
     note.emotion = editor_text(emotion_text_);
     note.growth = editor_text(growth_text_);
     note.learning = editor_text(learning_text_);

@@ -1,8 +1,6 @@
 #include "store/note_search.h"
 
 #include "store/database_manager.h"
-#include "store/moods.h"
-#include "store/period.h"
 #include "store/search_excerpt.h"
 #include "store/search_schema.h"
 #include "store/sqlite_handles.h"
@@ -256,7 +254,7 @@ QStringList NoteSearch::query_words(const QString& query)
 
 bool NoteSearch::needs_index_build(bool thorough)
 {
-    const Database& db = *store_.conn;
+    const Database& db = store_.connection();
     return !db.read_only() && !db.damaged() && !index_usable(thorough);
 }
 
@@ -267,7 +265,7 @@ bool NoteSearch::index_in_use()
 
 bool NoteSearch::index_usable(bool thorough)
 {
-    Database& db = *store_.conn;
+    Database& db = store_.connection();
     // Writes through this connection keep the index in step by its triggers;
     // only a commit by another connection, a change of the schema (the store
     // drops an index that stands in the way of a save), or another diary
@@ -290,7 +288,7 @@ bool NoteSearch::index_usable(bool thorough)
 
 void NoteSearch::build_search_index(const std::function<void(int done, int total)>& progress)
 {
-    Database& db = *store_.conn;
+    Database& db = store_.connection();
     store_.refuse_writes_when_damaged();
     // The build writes a large part of the file anew: its pages are read
     // first, so that a damaged diary is found before it is written into.
@@ -320,7 +318,7 @@ QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> us
     const QStringList words = query_words(query);
     if (words.isEmpty())
         return {};
-    Database& db = *store_.conn;
+    Database& db = store_.connection();
     ReadTransaction read(db);
     try {
         if (index_in_use())
@@ -414,7 +412,7 @@ QList<SearchResult> NoteSearch::describe(const QString& query, const QList<Searc
     const QStringList words = query_words(query);
     QList<SearchResult> results;
     results.reserve(hits.size());
-    CachedStatement select(*store_.conn,
+    CachedStatement select(store_.connection(),
                            "SELECT n.user_id, u.name, n.date, n.observer_name, n.emotion_text, n.growth_text, "
                            "n.learning_text, n.mood_low, n.mood_high FROM notes AS n "
                            "LEFT JOIN users AS u ON u.id = n.user_id WHERE n.rowid = ?");
@@ -444,38 +442,4 @@ QList<SearchResult> NoteSearch::describe(const QString& query, const QList<Searc
         results.append(result);
     }
     return results;
-}
-
-QStringList NoteSearch::earlier_years_same_day(qint64 user_id, const QString& date)
-{
-    QStringList dates;
-    if (date.size() < 6)
-        return dates;
-    CachedStatement select(*store_.conn, "SELECT date FROM notes WHERE user_id = ? AND date < ? "
-                                         "AND substr(date, -6) = ? ORDER BY date DESC");
-    select->bind(1, user_id);
-    select->bind(2, date);
-    select->bind(3, date.right(6));
-    while (select->step())
-        dates << select->text(0);
-    return dates;
-}
-
-QStringList NoteSearch::dates_with_mood_word(qint64 user_id, const Period& period, const QString& word)
-{
-    const PeriodRange range = period.range();
-    const QByteArray sql =
-        (QStringLiteral("SELECT date, mood_low, mood_high FROM notes WHERE user_id = ?") + range.clause
-         + QStringLiteral(" ORDER BY date"))
-            .toUtf8();
-    CachedStatement select(*store_.conn, sql.constData());
-    select->bind(1, user_id);
-    for (int i = 0; i < range.params.size(); ++i)
-        select->bind(i + 2, range.params.at(i));
-    QStringList dates;
-    while (select->step()) {
-        if (split_moods(select->text(1)).contains(word) || split_moods(select->text(2)).contains(word))
-            dates << select->text(0);
-    }
-    return dates;
 }
