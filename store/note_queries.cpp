@@ -174,6 +174,9 @@ NoteVersion DatabaseManager::stored_version(qint64 user_id, const QString& date)
 
 VersionedNote DatabaseManager::load_note(qint64 user_id, const QDate& day)
 {
+    // A date of no day finds no note, not one stored with an empty date.
+    if (!day.isValid())
+        return {};
     const QByteArray sql = QByteArray("SELECT ") + note_columns() + " FROM notes WHERE user_id = ? AND date = ?";
     CachedStatement select(*conn, sql.constData());
     select->bind(1, user_id);

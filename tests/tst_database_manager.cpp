@@ -309,9 +309,10 @@ private slots:
         const qint64 user = *db.add_user("u");
         RawDb(path).exec("DROP TABLE notes");
         StdoutCapture capture(dir.filePath("stdout.txt"));
-        const bool saved = save_over(db, user, "2025-01-01", "", "x", "", "", NO_MOODS, NO_MOODS, std::nullopt);
+        const SaveResult saved = db.save_note(user, note_of("2025-01-01", "", "x"), NoteVersion());
         const QString out = capture.finish();
-        QVERIFY(!saved);
+        QCOMPARE(int(saved.outcome), int(SaveOutcome::Failed));
+        QCOMPARE(saved.reason, QString("no such table: notes"));
         QCOMPARE(out, QString("DB Error: no such table: notes\n"));
         // The store is still usable for everything else.
         QVERIFY(db.add_user("v"));

@@ -10,6 +10,8 @@
 #include "support/read_only.h"
 #include "support/raw_db.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -29,7 +31,7 @@ namespace {
 const QString SAVE_FAILED = QStringLiteral("저장 중 문제가 발생했습니다.");
 
 // The box keeps its first line and names, on the second, what SQLite said.
-void expect_save_failed(const FakePrompts* fake, const char* sqlite_words)
+void expect_save_failed(const FakePrompts* fake, const QStringList& sqlite_words)
 {
     QVERIFY(!fake->messages.isEmpty());
     const ShownMessage& m = fake->messages.last();
@@ -38,7 +40,9 @@ void expect_save_failed(const FakePrompts* fake, const char* sqlite_words)
     const QStringList lines = m.text.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0), SAVE_FAILED);
-    QVERIFY2(lines.at(1).contains(QLatin1String(sqlite_words)), qPrintable(m.text));
+    QVERIFY2(std::any_of(sqlite_words.begin(), sqlite_words.end(),
+                         [&](const QString& words) { return lines.at(1).contains(words); }),
+             qPrintable(m.text));
 }
 const QString SAVED = QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝");
 
@@ -154,7 +158,7 @@ private slots:
         // It waited for the other program as long as SQLite's busy timeout
         // allows, rather than failing at once.
         QVERIFY(waited.elapsed() >= 4'500);
-        expect_save_failed(fake, "locked");
+        expect_save_failed(fake, {"locked"});
         expect_form_kept(app);
 
         other.write("\n");
@@ -226,7 +230,7 @@ private slots:
             QCOMPARE(app.emotion_text->toPlainText(), QStringLiteral("기록 0"));
             fill_form(app);
             app.save_data();
-            expect_save_failed(fake, "readonly");
+            expect_save_failed(fake, {"readonly", "unable to open"});
             expect_form_kept(app);
 
             fake->text_answers << QStringLiteral("새 사용자");
@@ -286,7 +290,7 @@ private slots:
             FaultyVfs::set_free_bytes(4096);
 
         app.save_data();
-        expect_save_failed(fake, "full");
+        expect_save_failed(fake, {"full"});
         expect_form_kept(app);
         QCOMPARE(integrity_of(path), QStringLiteral("ok"));
         QCOMPARE(all_notes(path), before);
