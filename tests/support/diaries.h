@@ -43,7 +43,8 @@ inline NoteData note_of(const QString& date, const QString& observer, const QStr
 // writes it in between.
 inline SaveResult save_over(DatabaseManager& db, qint64 user, const NoteData& note)
 {
-    SaveResult result = db.save_note(user, note, db.load_note(user, note.date).version);
+    // Failures are the save's to report: nothing is read before it.
+    SaveResult result = db.save_note(user, note, NoteVersion());
     while (result.outcome == SaveOutcome::ChangedMeanwhile)
         result = db.save_note(user, note, result.version);
     return result;
