@@ -147,7 +147,7 @@ void DoranDiaryApp::take_restored_diary(bool keep_form)
     if (keep_form && user_ && has_unsaved_changes()) {
         reporting_store_errors([this] {
             names_->refresh();
-            loaded_version_ = db_.load_note_with_version(*user_, form_->date().toString(Qt::ISODate)).version;
+            loaded_version_ = db_.load_note(*user_, form_->date()).version;
             note_unreadable_ = false;
         });
         find_->prepare_index();

@@ -36,6 +36,14 @@ QPushButton* make_action_button(const QString& text, const QString& spoken, cons
     return btn;
 }
 
+// SQLite's reason goes on a line of its own, so that the first line reads
+// the same whatever went wrong.
+QString failed_save_text(const QString& reason)
+{
+    const QString failed = QStringLiteral("저장 중 문제가 발생했습니다.");
+    return reason.isEmpty() ? failed : failed + QLatin1Char('\n') + reason;
+}
+
 } // namespace
 
 DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
@@ -351,7 +359,7 @@ void DoranDiaryApp::fill_form()
         mark_shown();
         return;
     }
-    VersionedNote loaded = db_.load_note_with_version(*user_, form_->date().toString(QStringLiteral("yyyy-MM-dd")));
+    VersionedNote loaded = db_.load_note(*user_, form_->date());
     note_unreadable_ = false;
     loaded_version_ = loaded.version;
     if (!loaded.note) {
@@ -374,11 +382,10 @@ NoteData DoranDiaryApp::note_on_form() const
 SaveResult DoranDiaryApp::write_note(const NoteData& note, const NoteVersion& expected)
 {
     try {
-        return db_.save_note(*user_, note.date, note.observer, note.emotion, note.growth, note.learning,
-                             note.mood_low, note.mood_high, note.photo_data, expected);
-    } catch (const StoreError&) {
+        return db_.save_note(*user_, note, expected);
+    } catch (const StoreError& e) {
         // Whatever got past save_note's own handling is a failed save all the same.
-        return {};
+        return {SaveOutcome::Failed, {}, e.message()};
     }
 }
 
@@ -414,7 +421,7 @@ bool DoranDiaryApp::save_data()
     }
     if (result.outcome != SaveOutcome::Saved) {
         if (!damaged_->refuses_writing())
-            ask::critical(this, QStringLiteral("에러"), QStringLiteral("저장 중 문제가 발생했습니다."));
+            ask::critical(this, QStringLiteral("에러"), failed_save_text(result.reason));
         return false;
     }
     loaded_version_ = result.version;

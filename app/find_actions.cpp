@@ -2,6 +2,7 @@
 
 #include "app/name_lists.h"
 #include "dialogs/search_dialog.h"
+#include "store/database_manager.h"
 #include "store/store_error.h"
 #include "uikit/prompts.h"
 
@@ -72,10 +73,10 @@ void FindActions::show_this_day(std::optional<qint64> user, const QDate& date)
     earlier_date_ = QDate();
     if (user && date.isValid()) {
         try {
-            const QStringList earlier = search_.earlier_years_same_day(*user, date.toString(Qt::ISODate));
+            const QList<QDate> earlier = ctx_.db.earlier_years_same_day(*user, date);
             if (!earlier.isEmpty()) {
                 earlier_user_ = user;
-                earlier_date_ = QDate::fromString(earlier.first(), Qt::ISODate);
+                earlier_date_ = earlier.first();
             }
         } catch (const StoreError&) {
             // Only a pointer to another note: the form's own note is read

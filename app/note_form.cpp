@@ -26,7 +26,6 @@
 namespace {
 
 const QString PHOTO_PLACEHOLDER = QStringLiteral("사진을 드래그하거나\n클릭하세요");
-const QString DATE_FORMAT = QStringLiteral("yyyy-MM-dd");
 
 QGroupBox* make_text_group(const QString& title, const QString& style, QTextEdit*& editor,
                            const QString& placeholder, const QString& name)
@@ -262,7 +261,7 @@ QList<QWidget*> NoteForm::body_tab_stops() const
 NoteData NoteForm::note() const
 {
     NoteData note;
-    note.date = date_.toString(DATE_FORMAT);
+    note.date = date_;
     note.emotion = editor_text(emotion_.editor);
     note.growth = editor_text(growth_.editor);
     note.learning = editor_text(learning_.editor);

@@ -8,7 +8,6 @@
 #include "dialogs/help_dialog.h"
 #include "dialogs/statistics_dialog.h"
 #include "store/database_manager.h"
-#include "store/note_search.h"
 #include "uikit/prompts.h"
 
 ReviewActions::ReviewActions(const ActionContext& context)
@@ -59,11 +58,11 @@ void ReviewActions::show_statistics()
     }
     StatisticsDialog dialog(period.statistics_title(), std::move(stats.first), std::move(stats.second),
                             ctx_.dialog_parent);
-    NoteSearch search(ctx_.db);
     QWidget* parent = ctx_.dialog_parent;
-    dialog.set_word_days([&search, parent, user = *user, period](const QString& word) {
+    DatabaseManager& db = ctx_.db;
+    dialog.set_word_days([&db, parent, user = *user, period](const QString& word) {
         try {
-            return search.dates_with_mood_word(user, period, word);
+            return db.dates_with_mood_word(user, period, word);
         } catch (const StoreError& e) {
             ask::critical(parent, QStringLiteral("오류"),
                           QStringLiteral("기록을 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));

@@ -87,8 +87,7 @@ QList<CaseLine> backup_save_case(BenchContext& ctx)
     const qint64 user = db.get_users().value(0).id;
     std::vector<NoteData> notes;
     for (int k = 0; k < 20; ++k) {
-        const QString date = plan.last_day.addDays(-k * 37).toString(QStringLiteral("yyyy-MM-dd"));
-        if (const std::optional<NoteData> note = db.load_note(user, date))
+        if (const std::optional<NoteData> note = db.load_note(user, plan.last_day.addDays(-k * 37)).note)
             notes.push_back(*note);
     }
     if (notes.empty())
@@ -97,9 +96,8 @@ QList<CaseLine> backup_save_case(BenchContext& ctx)
         const NoteData& n = notes.at(size_t(i) % notes.size());
         QElapsedTimer timer;
         timer.start();
-        if (!db.save_note(user, n.date, n.observer, n.emotion, n.growth, n.learning, n.mood_low, n.mood_high,
-                          n.photo_data))
-            throw BenchFailure(QStringLiteral("a save failed on %1").arg(n.date));
+        if (!save_replacing(db, user, n))
+            throw BenchFailure(QStringLiteral("a save failed on %1").arg(n.stored_date));
         return elapsed_ms(timer);
     };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/database_manager.h"
 #include "tools/sample_diary/sample_diary.h"
 
 #include <QElapsedTimer>
@@ -133,3 +134,13 @@ public:
     {
     }
 };
+
+// Writes the note over whatever the file holds on its day, as a person who
+// chose to replace it would: the first try tells the version it replaces.
+inline bool save_replacing(DatabaseManager& db, qint64 user, const NoteData& note)
+{
+    SaveResult result = db.save_note(user, note, NoteVersion());
+    if (result.outcome == SaveOutcome::ChangedMeanwhile)
+        result = db.save_note(user, note, result.version);
+    return result.outcome == SaveOutcome::Saved;
+}

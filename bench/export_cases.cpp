@@ -164,8 +164,7 @@ ExportRun stream_pages(DatabaseManager& db, PDFReportWidget& page, const ExportJ
         if (!painter.begin(&writer))
             throw BenchFailure(QStringLiteral("a floor cannot begin a PDF"));
         const QRect target = report_page_target(writer.pageLayout(), PRINT_DPI, page.size());
-        db.for_each_filtered_note(job.user_id, job.period, [&](const NoteRow& row) {
-            const NoteData note = NoteData::from_row(row);
+        db.for_each_filtered_note(job.user_id, job.period, [&](const NoteData& note) {
             photos += note.photo_data.has_value();
             if (pages > 0)
                 writer.newPage();
@@ -199,7 +198,7 @@ ExportRun floor_export(DatabaseManager& db, PDFReportWidget& page, const ExportJ
     const QSize photo_box(380, 280);
     return stream_pages(db, page, job, [&](QPainter& painter, const NoteData& note) {
         painter.setFont(header_font);
-        painter.drawText(boxes.date, Qt::AlignLeft | Qt::AlignVCenter, note.date);
+        painter.drawText(boxes.date, Qt::AlignLeft | Qt::AlignVCenter, note.stored_date);
         painter.drawText(boxes.observer, Qt::AlignLeft | Qt::AlignVCenter, printable(note.observer));
         painter.drawText(boxes.user, Qt::AlignLeft | Qt::AlignVCenter, job.user_name);
         painter.setFont(text_font);

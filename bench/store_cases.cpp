@@ -21,7 +21,7 @@ std::string utf8(const QString& text)
 BareNote bare_from(const NoteData& note)
 {
     BareNote bare;
-    bare.date = utf8(note.date);
+    bare.date = utf8(note.stored_date);
     bare.observer = utf8(note.observer);
     bare.emotion = utf8(note.emotion);
     bare.growth = utf8(note.growth);
@@ -64,7 +64,7 @@ QList<CaseLine> save_case(BenchContext& ctx)
     QList<NoteData> notes;
     std::vector<BareNote> bare_notes;
     for (const QString& date : dates) {
-        const std::optional<NoteData> note = diary.db.load_note(diary.user, date);
+        const std::optional<NoteData> note = diary.db.load_note(diary.user, QDate::fromString(date, QStringLiteral("yyyy-MM-dd"))).note;
         if (!note)
             throw BenchFailure(QStringLiteral("no note on %1 in the sample diary").arg(date));
         notes << *note;
@@ -77,9 +77,8 @@ QList<CaseLine> save_case(BenchContext& ctx)
         ctx.reps(8, 2), n,
         [&](int) {
             const NoteData& note = notes.at(next_ours++ % n);
-            if (!diary.db.save_note(diary.user, note.date, note.observer, note.emotion, note.growth,
-                                    note.learning, note.mood_low, note.mood_high, note.photo_data))
-                throw BenchFailure(QStringLiteral("save_note failed on %1").arg(note.date));
+            if (!save_replacing(diary.db, diary.user, note))
+                throw BenchFailure(QStringLiteral("save_note failed on %1").arg(note.stored_date));
         },
         [&](int) { diary.bare.save(diary.user, bare_notes.at(size_t(next_base++ % n))); });
     CaseLine line = time_line(QStringLiteral("save"), c, Goal::most(1.10));
@@ -116,7 +115,7 @@ QList<CaseLine> save_edit_case(BenchContext& ctx)
     Diary diary(ctx);
     QList<NoteData> notes;
     for (const QString& date : random_dates(diary.plan, ctx.reps(40, 20), 13)) {
-        const std::optional<NoteData> note = diary.db.load_note(diary.user, date);
+        const std::optional<NoteData> note = diary.db.load_note(diary.user, QDate::fromString(date, QStringLiteral("yyyy-MM-dd"))).note;
         if (note && note->photo_data)
             notes << *note;
         if (notes.size() == ctx.reps(12, 3))
@@ -137,10 +136,11 @@ QList<CaseLine> save_edit_case(BenchContext& ctx)
     }
     auto save_ours = [&](int i) {
         const NoteData& note = notes.at(i);
-        const QString emotion = edited[size_t(i)] ? note.emotion : note.emotion + QStringLiteral(" (고침)");
-        if (!diary.db.save_note(diary.user, note.date, note.observer, emotion, note.growth, note.learning,
-                                note.mood_low, note.mood_high, note.photo_data))
-            throw BenchFailure(QStringLiteral("save_note failed on %1").arg(note.date));
+        NoteData written = note;
+        if (!edited[size_t(i)])
+            written.emotion += QStringLiteral(" (고침)");
+        if (!save_replacing(diary.db, diary.user, written))
+            throw BenchFailure(QStringLiteral("save_note failed on %1").arg(note.stored_date));
         edited[size_t(i)] = !edited[size_t(i)];
     };
     const Comparison c = compare_alternating(ctx.reps(8, 2), n, save_ours, [&](int i) {
@@ -169,7 +169,7 @@ QList<CaseLine> load_case(BenchContext& ctx)
     // Every page once before timing, so that neither side pays for the disk.
     BareNote bare_note;
     for (int i = 0; i < dates.size(); ++i) {
-        const std::optional<NoteData> note = diary.db.load_note(diary.user, dates.at(i));
+        const std::optional<NoteData> note = diary.db.load_note(diary.user, QDate::fromString(dates.at(i), QStringLiteral("yyyy-MM-dd"))).note;
         if (!note || !diary.bare.load(diary.user, bare_dates[size_t(i)], bare_note))
             throw BenchFailure(QStringLiteral("no note on %1 in the sample diary").arg(dates.at(i)));
         const BareNote mine = bare_from(*note);
@@ -181,7 +181,7 @@ QList<CaseLine> load_case(BenchContext& ctx)
     const Comparison c = compare_alternating(
         ctx.reps(6, 2), int(dates.size()),
         [&](int i) {
-            const std::optional<NoteData> note = diary.db.load_note(diary.user, dates.at(i));
+            const std::optional<NoteData> note = diary.db.load_note(diary.user, QDate::fromString(dates.at(i), QStringLiteral("yyyy-MM-dd"))).note;
             if (note && note->photo_data)
                 photo_bytes += note->photo_data->size();
         },
@@ -211,8 +211,11 @@ QStringList bare_date_texts(BareDiary& bare, qint64 user)
 QList<CaseLine> calendar_case(BenchContext& ctx)
 {
     Diary diary(ctx);
-    const QStringList ours = diary.db.get_dates_with_notes(diary.user);
-    if (ours.isEmpty() || bare_date_texts(diary.bare, diary.user) != ours)
+    const QList<QDate> ours = diary.db.get_dates_with_notes(diary.user);
+    QStringList ours_texts;
+    for (const QDate& day : ours)
+        ours_texts << stored_date_text(day);
+    if (ours.isEmpty() || bare_date_texts(diary.bare, diary.user) != ours_texts)
         throw BenchFailure(QStringLiteral("get_dates_with_notes and the bare query disagree (%1 dates)")
                                .arg(ours.size()));
     auto run_ours = [&](int) {
@@ -289,7 +292,7 @@ CaseLine statistics_cold_line(BenchContext& ctx, Diary& diary, const QString& na
         evict_from_cache(diary.path);
         QElapsedTimer timer;
         timer.start();
-        db.get_mood_statistics_filtered(diary.user, p.mode, p.year, 1, QString());
+        db.get_mood_statistics_filtered(diary.user, Period::from_mode(p.mode, QDate(p.year, 1, 1)));
         ours.push_back(double(timer.nsecsElapsed()) / 1e6);
     };
     auto time_base = [&] {
@@ -322,14 +325,14 @@ CaseLine statistics_line(BenchContext& ctx, Diary& diary, const QString& name, c
     const StatisticsPeriod period = statistics_period(mode, year);
     const std::string& from = period.from;
     const std::string& to = period.to;
-    const auto ours = diary.db.get_mood_statistics_filtered(diary.user, mode, year, 1, QString());
+    const auto ours = diary.db.get_mood_statistics_filtered(diary.user, Period::from_mode(mode, QDate(year, 1, 1)));
     const auto bare = diary.bare.mood_counts(diary.user, from, to);
     if (!same_counts(ours.first, bare.first) || !same_counts(ours.second, bare.second) || ours.first.isEmpty())
         throw BenchFailure(QStringLiteral("get_mood_statistics_filtered(%1) differs from the bare count").arg(mode));
     const bool whole = mode == QLatin1String("all");
     const Comparison c = compare_alternating(
         ctx.reps(whole ? 10 : 20, 2), ctx.reps(whole ? 3 : 5, 1),
-        [&](int) { diary.db.get_mood_statistics_filtered(diary.user, mode, year, 1, QString()); },
+        [&](int) { diary.db.get_mood_statistics_filtered(diary.user, Period::from_mode(mode, QDate(year, 1, 1))); },
         [&](int) { diary.bare.mood_counts(diary.user, from, to); });
     CaseLine line = time_line(name, c, Goal::most(1.20));
     int notes = 0;
@@ -366,20 +369,22 @@ QList<CaseLine> statistics_words_case(BenchContext& ctx)
             QStringList words = {QStringLiteral("슬픈")};
             for (int k = 0; k < words_per_note; ++k)
                 words << QStringLiteral("낱말%1").arg(n * words_per_note + k);
-            const QString date = QDate(2020, 1, 1).addDays(n).toString(QStringLiteral("yyyy-MM-dd"));
-            if (!db.save_note(1, date, QString(), QString(), QString(), QString(), words, {QStringLiteral("기쁜")},
-                              std::nullopt))
+            NoteData note;
+            note.date = QDate(2020, 1, 1).addDays(n);
+            note.mood_low = words;
+            note.mood_high = {QStringLiteral("기쁜")};
+            if (!save_replacing(db, 1, note))
                 throw BenchFailure(QStringLiteral("cannot write the diary of many words"));
         }
     }
     DatabaseManager db(path);
     BareDiary bare(utf8(path));
-    const auto ours = db.get_mood_statistics_filtered(1, QStringLiteral("all"), 0, 0, QString());
+    const auto ours = db.get_mood_statistics_filtered(1, Period(Period::Kind::All, QDate()));
     const auto floor = bare.mood_counts(1, std::string(), std::string(), true);
     if (!same_counts(ours.first, floor.first) || !same_counts(ours.second, floor.second))
         throw BenchFailure(QStringLiteral("get_mood_statistics_filtered differs from the hashed count"));
     const Comparison c = compare_alternating(
-        ctx.reps(10, 2), 1, [&](int) { db.get_mood_statistics_filtered(1, QStringLiteral("all"), 0, 0, QString()); },
+        ctx.reps(10, 2), 1, [&](int) { db.get_mood_statistics_filtered(1, Period(Period::Kind::All, QDate())); },
         [&](int) { bare.mood_counts(1, std::string(), std::string(), true); });
     CaseLine line = time_line(QStringLiteral("statistics-words"), c, Goal::most(2.0));
     line.detail = QStringLiteral("%1 notes, %2 distinct low-energy words").arg(notes).arg(ours.first.size());

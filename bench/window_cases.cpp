@@ -91,7 +91,7 @@ QList<CaseLine> day_pick_case(BenchContext& ctx)
     QList<QDate> days;
     QList<QByteArray> photos;
     for (const QString& date : random_dates(plan, ctx.reps(60, 20), 31)) {
-        const std::optional<NoteData> note = window.diary().load_note(user, date);
+        const std::optional<NoteData> note = window.diary().load_note(user, QDate::fromString(date, Qt::ISODate)).note;
         if (note && note->photo_data) {
             days << QDate::fromString(date, Qt::ISODate);
             photos << *note->photo_data;
@@ -211,7 +211,7 @@ QList<CaseLine> statistics_dialog_case(BenchContext& ctx)
 {
     const QString path = ctx.diary(ctx.large_plan());
     DatabaseManager db(path);
-    const auto counts = db.get_mood_statistics_filtered(first_user(db), QStringLiteral("all"), 0, 0, QString());
+    const auto counts = db.get_mood_statistics_filtered(first_user(db), Period(Period::Kind::All, QDate()));
     if (counts.first.isEmpty() || counts.second.isEmpty())
         throw BenchFailure(QStringLiteral("no mood words in the sample diary"));
     const QString title = QStringLiteral("전체 기간의 감정 통계");

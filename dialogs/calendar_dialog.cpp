@@ -14,17 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// The note dates' form, "yyyy-MM-dd", without parsing a pattern for each of
-// the cells painted.
-QString date_key(QDate date)
-{
-    return date.toString(Qt::ISODate);
-}
-
-} // namespace
-
 MarkedCalendar::MarkedCalendar(CalendarDialog* owner, QWidget* parent)
     : QCalendarWidget(parent)
     , owner_(owner)
@@ -65,7 +54,7 @@ QString MarkedCalendar::spoken_day(QDate date) const
     if (!date.isValid())
         return {};
     const QString day = locale().toString(date, QStringLiteral("yyyy년 M월 d일 dddd"));
-    if (!owner_->marked_dates.contains(date_key(date)))
+    if (!owner_->marked_dates.contains(date))
         return day;
     return day + QStringLiteral(", 기록 있음");
 }
@@ -129,14 +118,14 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
     }
     name_decorated_texts(this);
 
-    const QStringList dates = db.get_dates_with_notes(user_id);
-    marked_dates = QSet<QString>(dates.cbegin(), dates.cend());
+    const QList<QDate> dates = db.get_dates_with_notes(user_id);
+    marked_dates = QSet<QDate>(dates.cbegin(), dates.cend());
 }
 
 void CalendarDialog::paint_cell_highlight(QPainter* painter, const QRect& rect, QDate date) const
 {
     calendar->paint_plain_cell(painter, rect, date);
-    if (!marked_dates.contains(date_key(date)))
+    if (!marked_dates.contains(date))
         return;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);

@@ -57,7 +57,7 @@ public:
     qint64 user_id;
     std::optional<QDate> selected_date;
     MarkedCalendar* calendar = nullptr;
-    QSet<QString> marked_dates;
+    QSet<QDate> marked_dates;
 
 protected:
     // Space on the grid of days picks the selected day.

@@ -1,6 +1,6 @@
-// Turns arbitrary bytes into a stored row, as another tool might have left
-// it (any types, any length, any text), and converts it the way the window
-// and the report do. Besides crashes it checks what must always hold.
+// Turns arbitrary bytes into the stored values of a note, as another tool
+// might have left them (any types, any length, any text), and converts them
+// the way the window and the report do. Besides crashes it checks what must always hold.
 #include "store/note_records.h"
 
 #include <cstddef>
@@ -69,26 +69,36 @@ void require(bool ok)
         std::abort();
 }
 
+QString text_at(const QVariantList& values, StoredColumn column)
+{
+    return int(column) < values.size() ? values.at(int(column)).toString() : QString();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Bytes in(data, size);
-    NoteRow row;
-    while (!in.empty() && row.size() < 14)
-        row.append(next_value(in));
+    QVariantList values;
+    while (!in.empty() && values.size() < int(StoredColumn::Count) + 4)
+        values.append(next_value(in));
 
-    const NoteData note = NoteData::from_row(row);
-    const QString low = row.size() > 7 ? row.at(7).toString() : QString();
+    const NoteData note = note_from_stored(values);
+    const QString low = text_at(values, StoredColumn::MoodLow);
     require(note.mood_low == split_moods(low));
     require(join_moods(note.mood_low) == low);
-    require(note.photo_data.has_value() == (row.size() > 9 && !row.at(9).isNull()));
-    if (row.size() < 3)
-        require(note.date.isEmpty() && note.observer.isEmpty() && !note.photo_data);
+    const int photo_at = int(StoredColumn::Photo);
+    require(note.photo_data.has_value() == (values.size() > photo_at && !values.at(photo_at).isNull()));
+    require(note.stored_date == text_at(values, StoredColumn::Date));
+    // A day only when the text is exactly one, so that saving it again
+    // writes the same text.
+    require(!note.date.isValid() || stored_date_text(note.date) == note.stored_date);
+    if (values.isEmpty())
+        require(note.stored_date.isEmpty() && note.observer.isEmpty() && !note.photo_data);
 
     MoodCounts counts;
     count_moods(counts, low);
-    count_moods(counts, row.size() > 8 ? row.at(8).toString() : QString());
+    count_moods(counts, text_at(values, StoredColumn::MoodHigh));
     int total = 0;
     for (const auto& entry : counts)
         total += entry.second;

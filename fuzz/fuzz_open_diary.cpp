@@ -26,17 +26,24 @@ void exercise(DatabaseManager& db)
 {
     const QList<NamedEntry> users = db.get_users();
     db.get_observers();
+    const auto read_all = [](const NoteData&) { return true; };
     for (const NamedEntry& user : users.mid(0, 3)) {
-        for (const QString& date : db.get_dates_with_notes(user.id).mid(0, 6))
+        for (const QDate& date : db.get_dates_with_notes(user.id).mid(0, 6))
             db.load_note(user.id, date);
-        db.get_filtered_notes(user.id, QStringLiteral("all"));
-        db.get_filtered_notes(user.id, QStringLiteral("month"), 2025, 2);
-        db.count_filtered_notes(user.id, QStringLiteral("year"), 2025, 0, QString());
-        db.get_mood_statistics_filtered(user.id, QStringLiteral("all"), 0, 0, QString());
+        db.for_each_filtered_note(user.id, Period(Period::Kind::All, QDate()), read_all);
+        db.for_each_filtered_note(user.id, Period(Period::Kind::Month, QDate(2025, 2, 1)), read_all);
+        db.count_filtered_notes(user.id, Period(Period::Kind::Year, QDate(2025, 1, 1)));
+        db.get_mood_statistics_filtered(user.id, Period(Period::Kind::All, QDate()));
+        db.earlier_years_same_day(user.id, QDate(2025, 2, 14));
     }
-    db.load_note(1, QStringLiteral("2025-02-14"));
-    db.save_note(1, QStringLiteral("2025-02-14"), QStringLiteral("엄마"), QStringLiteral("퍼즈"),
-                 QString(), QString(), {QStringLiteral("슬픈")}, {}, QByteArray("png"));
+    const QDate day(2025, 2, 14);
+    NoteData note;
+    note.date = day;
+    note.observer = QStringLiteral("엄마");
+    note.emotion = QStringLiteral("퍼즈");
+    note.mood_low = {QStringLiteral("슬픈")};
+    note.photo_data = QByteArray("png");
+    db.save_note(1, note, db.load_note(1, day).version);
     db.add_user(QStringLiteral("퍼즈"));
     db.add_observer(QStringLiteral("퍼즈"));
 }

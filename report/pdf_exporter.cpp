@@ -136,8 +136,8 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
         return true;
     };
     try {
-        db_.for_each_filtered_note(user_id_, period_, [&](const NoteRow& row) {
-            Pending next{NoteData::from_row(row), {}};
+        db_.for_each_filtered_note(user_id_, period_, [&](const NoteData& note) {
+            Pending next{note, {}};
             next.photo = decode(next.note.photo_data);
             if (pending && !paint_pending())
                 return false;

@@ -229,9 +229,9 @@ void PDFReportWidget::update_content(const NoteData& note_data, const QString& u
 
 void PDFReportWidget::update_content(const NoteData& note_data, const QString& user_name, const DecodedPhoto& photo)
 {
-    const QDate date = QDate::fromString(note_data.date, QStringLiteral("yyyy-MM-dd"));
+    const QDate date = note_data.date;
     if (!date.isValid())
-        throw ReportError(QStringLiteral("날짜를 읽을 수 없는 기록이 있습니다 ('%1').").arg(note_data.date));
+        throw ReportError(QStringLiteral("날짜를 읽을 수 없는 기록이 있습니다 ('%1').").arg(note_data.stored_date));
 
     date_label_->setText(QStringLiteral("%1년 %2월 %3일 (%4)")
                             .arg(date.year())

@@ -38,8 +38,8 @@ struct OwnColumn
     const char* type;
 };
 
-// Rows are read by position, so a notes table is only ours when its leading
-// columns are these, in this order.
+// A notes table is only ours when its leading columns are these, in this
+// order: older versions of the program read notes by position.
 const OwnColumn NOTE_COLUMNS[] = {{"id", "INTEGER"},          {"user_id", "INTEGER"},      {"date", "TEXT"},
                                   {"observer_name", "TEXT"},  {"emotion_text", "TEXT"},    {"growth_text", "TEXT"},
                                   {"learning_text", "TEXT"},  {"mood_low", "TEXT"},        {"mood_high", "TEXT"},
@@ -308,6 +308,17 @@ void migrate_on(Database& db)
     txn.commit();
 }
 
+// Asked of the schema alone, which opening has read already: a damaged
+// page of notes does not stand in the way.
+bool notes_have_photos(Database& db)
+{
+    try {
+        return column_names(db, "notes").contains(QStringLiteral("photo_data"));
+    } catch (const StoreError&) {
+        return true;
+    }
+}
+
 // What the file holds under an index's name: missing, the program's own,
 // an index of the same name made otherwise (replaced), or something else
 // (left alone).
@@ -364,6 +375,7 @@ void add_own_indexes(Database& db)
 DatabaseManager::DatabaseManager(const QString& db_name)
     : conn(open_diary(db_name))
     , path_(db_name)
+    , has_photo_column_(notes_have_photos(*conn))
 {
 }
 
@@ -419,24 +431,14 @@ void DatabaseManager::refuse_writes_when_damaged() const
         throw StoreError(DAMAGED_READ_ONLY, SQLITE_READONLY);
 }
 
-void DatabaseManager::create_tables()
-{
-    refuse_writes_when_damaged();
-    create_tables_on(*conn);
-}
-
-void DatabaseManager::migrate_db()
-{
-    refuse_writes_when_damaged();
-    migrate_on(*conn);
-}
-
 void DatabaseManager::switch_database(const QString& db_path)
 {
     auto fresh = open_diary(db_path);
     fresh->on_damage(damage_listener_);
+    const bool photos = notes_have_photos(*fresh);
     conn = std::move(fresh);
     path_ = db_path;
+    has_photo_column_ = photos;
 }
 
 std::optional<qint64> DatabaseManager::add_name(const char* insert_sql, const QString& name)

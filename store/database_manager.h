@@ -30,13 +30,13 @@ public:
 
 private:
     friend class DatabaseManager;
-    explicit NoteVersion(NoteRow content)
+    explicit NoteVersion(QVariantList content)
         : content_(std::move(content))
     {
     }
 
     // The content columns as SQLite returned them; the photo is shared, not copied.
-    NoteRow content_;
+    QVariantList content_;
 };
 
 struct VersionedNote
@@ -59,6 +59,8 @@ struct SaveResult
     // The note as the file now holds it: what was written when saved, what
     // someone else wrote when changed meanwhile.
     NoteVersion version;
+    // Why a failed save failed, in SQLite's own words.
+    QString reason;
 };
 
 // The only owner of the diary's SQLite connection. Every write is committed
@@ -71,9 +73,6 @@ public:
     ~DatabaseManager();
     DatabaseManager(const DatabaseManager&) = delete;
     DatabaseManager& operator=(const DatabaseManager&) = delete;
-
-    void create_tables();
-    void migrate_db();
 
     // Opens and prepares the new file first; only when that worked is the old
     // connection closed. On failure the previous diary stays open.
@@ -98,78 +97,59 @@ public:
     // copy being made: from now on the diary is treated as above.
     void mark_damaged(const QString& reason);
 
+    // Throws the StoreError that every write to a damaged diary meets.
+    void refuse_writes_when_damaged() const;
+
+    // The open diary's connection, for the search index kept in the same
+    // file. Changes with switch_database: ask for it at each use.
+    Database& connection() { return *conn; }
+
     std::optional<qint64> add_user(const QString& name);
     QList<NamedEntry> get_users();
     std::optional<qint64> add_observer(const QString& name);
     QList<NamedEntry> get_observers();
 
-    bool save_note(qint64 user_id, const QString& date, const QString& observer,
-                   const QString& emotion, const QString& growth, const QString& learning,
-                   const QStringList& mood_low, const QStringList& mood_high,
-                   const std::optional<QByteArray>& photo_data);
-    // The same save, made only if the note in the file is still `expected`:
-    // the check and the write are one transaction.
-    SaveResult save_note(qint64 user_id, const QString& date, const QString& observer,
-                         const QString& emotion, const QString& growth, const QString& learning,
-                         const QStringList& mood_low, const QStringList& mood_high,
-                         const std::optional<QByteArray>& photo_data, const NoteVersion& expected);
-    std::optional<NoteData> load_note(qint64 user_id, const QString& date);
-    VersionedNote load_note_with_version(qint64 user_id, const QString& date);
-    QStringList get_dates_with_notes(qint64 user_id);
+    // Writes the user's note of `note.date`, only if the note in the file is
+    // still `expected` (the default version when there was none): the check
+    // and the write are one transaction.
+    SaveResult save_note(qint64 user_id, const NoteData& note, const NoteVersion& expected);
+    VersionedNote load_note(qint64 user_id, const QDate& day);
+    // The days with a note of the user; a date another tool wrote out of
+    // form is no day and is left out.
+    QList<QDate> get_dates_with_notes(qint64 user_id);
 
-    // Notes of a period, ascending by date.
-    QList<NoteRow> get_filtered_notes(qint64 user_id, const Period& period);
-    // The same notes one at a time, so that only one photo is in memory;
-    // `visit` returns false to stop early.
+    // The notes of a period, ascending by date, one at a time, so that only
+    // one photo is in memory; `visit` returns false to stop early.
     void for_each_filtered_note(qint64 user_id, const Period& period,
-                                const std::function<bool(const NoteRow&)>& visit);
+                                const std::function<bool(const NoteData&)>& visit);
     int count_filtered_notes(qint64 user_id, const Period& period);
     // Reads only the two mood columns: photos are never loaded for counting.
     QPair<MoodCounts, MoodCounts> get_mood_statistics_filtered(qint64 user_id, const Period& period);
 
-    // The same operations for callers that hold a period as its parts: the
-    // mode "date", "month", "year", or anything else for every note of the
-    // user, around the reference year, month and "yyyy-MM-dd" text.
-    QList<NoteRow> get_filtered_notes(qint64 user_id, const QString& mode, int year = 0,
-                                      int month = 0, const QString& specific_date = {})
-    {
-        return get_filtered_notes(user_id, Period::from_parts(mode, year, month, specific_date));
-    }
-    void for_each_filtered_note(qint64 user_id, const QString& mode, int year, int month,
-                                const QString& specific_date,
-                                const std::function<bool(const NoteRow&)>& visit)
-    {
-        for_each_filtered_note(user_id, Period::from_parts(mode, year, month, specific_date), visit);
-    }
-    int count_filtered_notes(qint64 user_id, const QString& mode, int year, int month,
-                             const QString& specific_date)
-    {
-        return count_filtered_notes(user_id, Period::from_parts(mode, year, month, specific_date));
-    }
-    QPair<MoodCounts, MoodCounts> get_mood_statistics_filtered(qint64 user_id, const QString& mode,
-                                                               int year, int month,
-                                                               const QString& specific_date)
-    {
-        return get_mood_statistics_filtered(user_id, Period::from_parts(mode, year, month, specific_date));
-    }
+    // The user's note dates on the same month and day as `day` in earlier
+    // years, the nearest first. A stored date that is no date comes as an
+    // invalid QDate, in its place.
+    QList<QDate> earlier_years_same_day(qint64 user_id, const QDate& day);
+    // The dates in a period on which the user chose `word`, in date order, as
+    // the file holds them; words are compared as stored.
+    QStringList dates_with_mood_word(qint64 user_id, const Period& period, const QString& word);
 
 private:
-    // Search borrows the connection: it keeps an index of the notes in the file.
-    friend class NoteSearch;
-
     static std::unique_ptr<Database> open_diary(const QString& path);
-    void refuse_writes_when_damaged() const;
     bool drop_index_in_the_way(const StoreError& error);
     std::optional<qint64> add_name(const char* insert_sql, const QString& name);
-    SaveResult write_note(qint64 user_id, const QString& date, const QString& observer,
-                          const QString& emotion, const QString& growth, const QString& learning,
-                          const QStringList& mood_low, const QStringList& mood_high,
-                          const std::optional<QByteArray>& photo_data, const NoteVersion* expected,
+    SaveResult write_note(qint64 user_id, const NoteData& note, const NoteVersion& expected,
                           bool index_dropped = false);
     NoteVersion stored_version(qint64 user_id, const QString& date);
+    static NoteVersion version_of(QVariantList stored);
+    // The columns of a whole note, in StoredColumn order.
+    const char* note_columns() const;
     QList<NamedEntry> get_names(const char* select_sql);
 
     std::unique_ptr<Database> conn;
     QString path_;
     std::function<void()> damage_listener_;
+    // A diary of the oldest form, opened read-only or damaged, has no
+    // photo column: its notes are read without photos, as before.
+    bool has_photo_column_ = true;
 };

@@ -1,4 +1,5 @@
-// Reading and writing notes: one note by user and date, and the notes of a period.
+// Reading and writing notes: one note by user and date, the notes of a
+// period, and the dates that lead back to a day.
 #include "store/database_manager.h"
 
 #include "store/period.h"
@@ -24,14 +25,19 @@ const char* const UPSERT_NOTE =
     "mood_high = excluded.mood_high, "
     "photo_data = excluded.photo_data";
 
-NoteRow read_row(const Statement& stmt)
+const char* const NOTE_COLUMNS =
+    "date, observer_name, emotion_text, growth_text, learning_text, mood_low, mood_high, photo_data";
+const char* const NOTE_COLUMNS_WITHOUT_PHOTO =
+    "date, observer_name, emotion_text, growth_text, learning_text, mood_low, mood_high, NULL";
+
+// A whole note's columns, as note_columns() selects them.
+QVariantList stored_values(const Statement& stmt)
 {
-    NoteRow row;
-    const int n = stmt.column_count();
-    row.reserve(n);
-    for (int i = 0; i < n; ++i)
-        row.append(stmt.value(i));
-    return row;
+    QVariantList values;
+    values.reserve(int(StoredColumn::Count));
+    for (int i = 0; i < int(StoredColumn::Count); ++i)
+        values.append(stmt.value(i));
+    return values;
 }
 
 // Every period query is assembled here, so that the notes an export writes
@@ -76,57 +82,36 @@ bool NoteVersion::operator==(const NoteVersion& other) const
     return true;
 }
 
-bool DatabaseManager::save_note(qint64 user_id, const QString& date, const QString& observer,
-                                const QString& emotion, const QString& growth,
-                                const QString& learning, const QStringList& mood_low,
-                                const QStringList& mood_high,
-                                const std::optional<QByteArray>& photo_data)
+SaveResult DatabaseManager::save_note(qint64 user_id, const NoteData& note, const NoteVersion& expected)
 {
-    return write_note(user_id, date, observer, emotion, growth, learning, mood_low, mood_high, photo_data,
-                      nullptr)
-               .outcome
-        == SaveOutcome::Saved;
+    return write_note(user_id, note, expected);
 }
 
-SaveResult DatabaseManager::save_note(qint64 user_id, const QString& date, const QString& observer,
-                                      const QString& emotion, const QString& growth,
-                                      const QString& learning, const QStringList& mood_low,
-                                      const QStringList& mood_high,
-                                      const std::optional<QByteArray>& photo_data,
-                                      const NoteVersion& expected)
+SaveResult DatabaseManager::write_note(qint64 user_id, const NoteData& note, const NoteVersion& expected,
+                                       bool index_dropped)
 {
-    return write_note(user_id, date, observer, emotion, growth, learning, mood_low, mood_high, photo_data,
-                      &expected);
-}
-
-SaveResult DatabaseManager::write_note(qint64 user_id, const QString& date, const QString& observer,
-                                       const QString& emotion, const QString& growth,
-                                       const QString& learning, const QStringList& mood_low,
-                                       const QStringList& mood_high,
-                                       const std::optional<QByteArray>& photo_data,
-                                       const NoteVersion* expected, bool index_dropped)
-{
-    const QString low = join_moods(mood_low);
-    const QString high = join_moods(mood_high);
+    const QString date = stored_date_text(note.date);
+    const QString low = join_moods(note.mood_low);
+    const QString high = join_moods(note.mood_high);
     try {
         refuse_writes_when_damaged();
+        if (!note.date.isValid())
+            throw StoreError(QStringLiteral("날짜가 없는 기록은 저장할 수 없습니다."), SQLITE_MISUSE);
         WriteTransaction txn(*conn);
-        if (expected) {
-            NoteVersion now = stored_version(user_id, date);
-            if (now != *expected)
-                return {SaveOutcome::ChangedMeanwhile, std::move(now)};
-        }
+        NoteVersion now = stored_version(user_id, date);
+        if (now != expected)
+            return {SaveOutcome::ChangedMeanwhile, std::move(now), {}};
         {
             CachedStatement upsert(*conn, UPSERT_NOTE);
             upsert->bind(1, user_id);
             upsert->bind(2, date);
-            upsert->bind(3, observer);
-            upsert->bind(4, emotion);
-            upsert->bind(5, growth);
-            upsert->bind(6, learning);
+            upsert->bind(3, note.observer);
+            upsert->bind(4, note.emotion);
+            upsert->bind(5, note.growth);
+            upsert->bind(6, note.learning);
             upsert->bind(7, low);
             upsert->bind(8, high);
-            upsert->bind(9, photo_data);
+            upsert->bind(9, note.photo_data);
             upsert->step();
         }
         // A trigger can make SQLite skip the row without any error; the save
@@ -134,9 +119,7 @@ SaveResult DatabaseManager::write_note(qint64 user_id, const QString& date, cons
         if (conn->changes() != 1)
             throw StoreError(QStringLiteral("기록이 파일에 쓰이지 않았습니다 (바뀐 행: %1)").arg(conn->changes()),
                              SQLITE_ERROR);
-        SaveResult result{SaveOutcome::Saved, {}};
-        if (expected)
-            result.version = stored_version(user_id, date);
+        SaveResult result{SaveOutcome::Saved, stored_version(user_id, date), {}};
         txn.commit();
         return result;
     } catch (const StoreError& e) {
@@ -147,9 +130,8 @@ SaveResult DatabaseManager::write_note(qint64 user_id, const QString& date, cons
         // records, or a constraint another program put on its tables), it is
         // dropped, the save made again, and the index built anew later.
         if (!index_dropped && drop_index_in_the_way(e))
-            return write_note(user_id, date, observer, emotion, growth, learning, mood_low, mood_high, photo_data,
-                              expected, true);
-        return {};
+            return write_note(user_id, note, expected, true);
+        return {SaveOutcome::Failed, {}, e.message()};
     }
 }
 
@@ -167,68 +149,67 @@ bool DatabaseManager::drop_index_in_the_way(const StoreError& error)
     }
 }
 
+// What a save compares: everything but the date, which found the note.
+NoteVersion DatabaseManager::version_of(QVariantList stored)
+{
+    stored.removeFirst();
+    return NoteVersion(std::move(stored));
+}
+
+const char* DatabaseManager::note_columns() const
+{
+    return has_photo_column_ ? NOTE_COLUMNS : NOTE_COLUMNS_WITHOUT_PHOTO;
+}
+
 NoteVersion DatabaseManager::stored_version(qint64 user_id, const QString& date)
 {
-    CachedStatement select(*conn, "SELECT observer_name, emotion_text, growth_text, learning_text, "
-                                  "mood_low, mood_high, photo_data FROM notes WHERE user_id = ? AND date = ?");
+    const QByteArray sql = QByteArray("SELECT ") + note_columns() + " FROM notes WHERE user_id = ? AND date = ?";
+    CachedStatement select(*conn, sql.constData());
     select->bind(1, user_id);
     select->bind(2, date);
     if (!select->step())
         return {};
-    return NoteVersion(read_row(*select));
+    return version_of(stored_values(*select));
 }
 
-std::optional<NoteData> DatabaseManager::load_note(qint64 user_id, const QString& date)
+VersionedNote DatabaseManager::load_note(qint64 user_id, const QDate& day)
 {
-    CachedStatement select(*conn, "SELECT * FROM notes WHERE user_id = ? AND date = ?");
+    // A date of no day finds no note, not one stored with an empty date.
+    if (!day.isValid())
+        return {};
+    const QByteArray sql = QByteArray("SELECT ") + note_columns() + " FROM notes WHERE user_id = ? AND date = ?";
+    CachedStatement select(*conn, sql.constData());
     select->bind(1, user_id);
-    select->bind(2, date);
-    if (!select->step())
-        return std::nullopt;
-    return NoteData::from_row(read_row(*select));
-}
-
-VersionedNote DatabaseManager::load_note_with_version(qint64 user_id, const QString& date)
-{
-    CachedStatement select(*conn, "SELECT * FROM notes WHERE user_id = ? AND date = ?");
-    select->bind(1, user_id);
-    select->bind(2, date);
+    select->bind(2, stored_date_text(day));
     if (!select->step())
         return {};
-    const NoteRow row = read_row(*select);
-    // The content columns, positions 3 to 9, in the order stored_version reads them.
-    return {NoteData::from_row(row), NoteVersion(row.mid(3, 7))};
+    QVariantList stored = stored_values(*select);
+    NoteData note = note_from_stored(stored);
+    return {std::move(note), version_of(std::move(stored))};
 }
 
-QStringList DatabaseManager::get_dates_with_notes(qint64 user_id)
+QList<QDate> DatabaseManager::get_dates_with_notes(qint64 user_id)
 {
-    QStringList dates;
+    QList<QDate> dates;
     CachedStatement select(*conn, "SELECT date FROM notes WHERE user_id = ?");
     select->bind(1, user_id);
-    while (select->step())
-        dates << select->text(0);
+    while (select->step()) {
+        const QDate day = QDate::fromString(select->text(0), QStringLiteral("yyyy-MM-dd"));
+        if (day.isValid())
+            dates << day;
+    }
     return dates;
 }
 
-QList<NoteRow> DatabaseManager::get_filtered_notes(qint64 user_id, const Period& period)
-{
-    QList<NoteRow> rows;
-    for_each_filtered_note(user_id, period, [&](const NoteRow& row) {
-        rows.append(row);
-        return true;
-    });
-    return rows;
-}
-
 void DatabaseManager::for_each_filtered_note(qint64 user_id, const Period& period,
-                                             const std::function<bool(const NoteRow&)>& visit)
+                                             const std::function<bool(const NoteData&)>& visit)
 {
     const PeriodRange range = period.range();
-    const QByteArray sql = period_sql("*", range, true);
+    const QByteArray sql = period_sql(note_columns(), range, true);
     CachedStatement select(*conn, sql.constData());
     bind_period(*select, user_id, range);
     while (select->step()) {
-        if (!visit(read_row(*select)))
+        if (!visit(note_from_stored(stored_values(*select))))
             break;
     }
 }
@@ -258,4 +239,34 @@ QPair<MoodCounts, MoodCounts> DatabaseManager::get_mood_statistics_filtered(qint
         high.add(select->utf8(1));
     }
     return {low.counts(), high.counts()};
+}
+
+QList<QDate> DatabaseManager::earlier_years_same_day(qint64 user_id, const QDate& day)
+{
+    QList<QDate> dates;
+    const QString date = stored_date_text(day);
+    if (date.size() < 6)
+        return dates;
+    CachedStatement select(*conn, "SELECT date FROM notes WHERE user_id = ? AND date < ? "
+                                  "AND substr(date, -6) = ? ORDER BY date DESC");
+    select->bind(1, user_id);
+    select->bind(2, date);
+    select->bind(3, date.right(6));
+    while (select->step())
+        dates << QDate::fromString(select->text(0), QStringLiteral("yyyy-MM-dd"));
+    return dates;
+}
+
+QStringList DatabaseManager::dates_with_mood_word(qint64 user_id, const Period& period, const QString& word)
+{
+    const PeriodRange range = period.range();
+    const QByteArray sql = period_sql("date, mood_low, mood_high", range, true);
+    CachedStatement select(*conn, sql.constData());
+    bind_period(*select, user_id, range);
+    QStringList dates;
+    while (select->step()) {
+        if (split_moods(select->text(1)).contains(word) || split_moods(select->text(2)).contains(word))
+            dates << select->text(0);
+    }
+    return dates;
 }

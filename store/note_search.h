@@ -1,7 +1,5 @@
 #pragma once
 
-#include "store/period.h"
-
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,9 +40,8 @@ struct SearchResult
     QList<MatchRange> marks;
 };
 
-// Search over the diary's notes (the three texts, the observer's name and the
-// mood words), and the other ways back to a day: the same day in earlier
-// years, and the days on which a mood word was chosen.
+// Search over the diary's notes: the three texts, the observer's name and the
+// mood words.
 //
 // Search uses a full-text index kept in the diary file, next to the notes, and
 // kept in step with them by triggers, so that every program that saves into
@@ -86,18 +83,6 @@ public:
     QList<SearchHit> find(const QString& query, std::optional<qint64> user_id = std::nullopt);
     // What the result list shows for these hits of `query`, in the same order.
     QList<SearchResult> describe(const QString& query, const QList<SearchHit>& hits);
-
-    // The user's note dates on the same month and day as `date` in earlier
-    // years, the nearest first.
-    QStringList earlier_years_same_day(qint64 user_id, const QString& date);
-    // The dates in a period on which the user chose `word`, in date order;
-    // words are compared as stored.
-    QStringList dates_with_mood_word(qint64 user_id, const Period& period, const QString& word);
-    QStringList dates_with_mood_word(qint64 user_id, const QString& mode, int year, int month,
-                                     const QString& specific_date, const QString& word)
-    {
-        return dates_with_mood_word(user_id, Period::from_parts(mode, year, month, specific_date), word);
-    }
 
     // The words of a query as they are matched: split at whitespace.
     static QStringList query_words(const QString& query);

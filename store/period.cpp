@@ -60,21 +60,6 @@ Period Period::from_mode(const QString& mode, const QDate& reference)
     return Period(kind_of(mode), reference);
 }
 
-Period Period::from_parts(const QString& mode, int year, int month, const QString& date_text)
-{
-    const Kind kind = kind_of(mode);
-    switch (kind) {
-    case Kind::Date:
-    case Kind::All:
-        return Period(kind, QDate::fromString(date_text, QStringLiteral("yyyy-MM-dd")));
-    case Kind::Month:
-        return Period(kind, QDate(year, month, 1));
-    case Kind::Year:
-        return Period(kind, QDate(year, 1, 1));
-    }
-    return Period(kind, QDate());
-}
-
 PeriodRange Period::range() const
 {
     if (kind_ == Kind::All)

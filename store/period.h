@@ -25,10 +25,6 @@ public:
     // The period chooser's words: "date", "month", "year"; any other text
     // means all time.
     static Period from_mode(const QString& mode, const QDate& reference);
-    // The parts older callers pass: a mode, a year and a month, and the
-    // reference date as "yyyy-MM-dd" text, of which each kind reads only
-    // what it needs.
-    static Period from_parts(const QString& mode, int year, int month, const QString& date_text);
 
     Kind kind() const { return kind_; }
     QDate reference() const { return reference_; }

@@ -39,8 +39,7 @@ int save_until_killed(const QString& path, int first)
     alive.start();
     for (int i = first; alive.elapsed() < 60'000; ++i) {
         const NoteData note = crash_note(i);
-        if (!db.save_note(1, note.date, note.observer, note.emotion, note.growth, note.learning,
-                          note.mood_low, note.mood_high, note.photo_data)) {
+        if (db.save_note(1, note, db.load_note(1, note.date).version).outcome != SaveOutcome::Saved) {
             std::printf("failed %d\n", i);
             return 3;
         }

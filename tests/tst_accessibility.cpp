@@ -7,6 +7,7 @@
 #include "dialogs/period_selection_dialog.h"
 #include "uikit/spoken_text.h"
 #include "dialogs/statistics_dialog.h"
+#include "support/diaries.h"
 #include "support/editor_fixture.h"
 #include "support/images.h"
 #include "support/widgets.h"
@@ -433,8 +434,8 @@ void TestAccessibility::calendar_days_say_which_hold_a_note()
     const qint64 user = *db.add_user(QStringLiteral("민지"));
     const qint64 other = *db.add_user(QStringLiteral("준호"));
     for (const char* date : {"2024-03-10", "2024-02-26"})
-        QVERIFY(db.save_note(user, QString::fromLatin1(date), {}, {}, {}, {}, {}, {}, std::nullopt));
-    QVERIFY(db.save_note(other, QStringLiteral("2024-03-11"), {}, {}, {}, {}, {}, {}, std::nullopt));
+        QVERIFY(save_over(db, user, QString::fromLatin1(date), {}, {}, {}, {}, {}, {}, std::nullopt));
+    QVERIFY(save_over(db, other, QStringLiteral("2024-03-11"), {}, {}, {}, {}, {}, {}, std::nullopt));
 
     CalendarDialog dialog(db, user);
     dialog.calendar->setSelectedDate(QDate(2024, 3, 9));

@@ -47,7 +47,7 @@ QStringList day_names(const QList<QDate>& days, const QDate& first)
 void save_extra_note(const QString& diary, const QString& date, const QString& text)
 {
     DatabaseManager db(diary);
-    QVERIFY(db.save_note(1, date, FIXTURE_OBSERVER, text, QString(), QString(), {}, {}, noise(30'000, 99)));
+    QVERIFY(save_over(db, 1, date, FIXTURE_OBSERVER, text, QString(), QString(), {}, {}, noise(30'000, 99)));
 }
 
 // Takes up to `bytes` of the disk with a file written, not merely sized:
@@ -366,7 +366,7 @@ private slots:
         int saved_while_copying = 0;
         for (int i = 0; i < 8; ++i) {
             const bool was_running = running;
-            QVERIFY(db.save_note(1, QStringLiteral("2026-12-%1").arg(i + 10), FIXTURE_OBSERVER,
+            QVERIFY(save_over(db, 1, QStringLiteral("2026-12-%1").arg(i + 10), FIXTURE_OBSERVER,
                                  QStringLiteral("복사 중에 쓴 글 %1").arg(i), QString(), QString(), {}, {},
                                  noise(40'000, quint32(i))));
             if (was_running && running)

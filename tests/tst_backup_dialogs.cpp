@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(int(made.status), int(BackupStatus::Done));
         QWidget window;
         DatabaseManager db(diary);
-        QVERIFY(db.save_note(1, QStringLiteral("2001-02-03"), FIXTURE_OBSERVER, QStringLiteral("되돌리면 사라질 글"),
+        QVERIFY(save_over(db, 1, QStringLiteral("2001-02-03"), FIXTURE_OBSERVER, QStringLiteral("되돌리면 사라질 글"),
                              QString(), QString(), {}, {}, std::nullopt));
         BackupActions actions(&window, db);
         actions.set_clock([] { return NOW; });
@@ -138,11 +138,11 @@ private slots:
         expect_last(fake, Prompts::Icon::Information, QStringLiteral("완료"),
                     QStringLiteral("백업에서 복원했습니다.\n복원 전의 일기는 여기에 남겨 두었습니다:\n%1").arg(kept));
         // The store reads the restored diary, and a save lands in it.
-        QVERIFY(!db.load_note(1, QStringLiteral("2001-02-03")));
-        QVERIFY(db.save_note(1, QStringLiteral("2001-02-04"), FIXTURE_OBSERVER, QStringLiteral("복원 뒤에 쓴 글"),
+        QVERIFY(!stored_note(db, 1, QStringLiteral("2001-02-03")));
+        QVERIFY(save_over(db, 1, QStringLiteral("2001-02-04"), FIXTURE_OBSERVER, QStringLiteral("복원 뒤에 쓴 글"),
                              QString(), QString(), {}, {}, std::nullopt));
         QCOMPARE(RawDb(diary).rows("SELECT count(*) FROM notes").value(0).value(0).toInt(), 4);
-        QCOMPARE(DatabaseManager(kept).load_note(1, QStringLiteral("2001-02-03"))->emotion,
+        QCOMPARE(stored_note(DatabaseManager(kept), 1, QStringLiteral("2001-02-03"))->emotion,
                  QStringLiteral("되돌리면 사라질 글"));
     }
 
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(restored, refusal.isEmpty() && answer == QMessageBox::Yes);
         if (restored) {
             QVERIFY(confirmations.first().startsWith(QStringLiteral("'다른 일기.db'(으)로 일기를 되돌립니다.")));
-            QCOMPARE(db.load_note(1, QStringLiteral("2020-01-05"))->emotion, QStringLiteral("큰 일기 4"));
+            QCOMPARE(stored_note(db, 1, QStringLiteral("2020-01-05"))->emotion, QStringLiteral("큰 일기 4"));
             return;
         }
         QCOMPARE(file_bytes(diary), before);
@@ -205,7 +205,7 @@ private slots:
             expect_last(fake, Prompts::Icon::Critical, QStringLiteral("오류"),
                         QStringLiteral("복원하지 못했습니다:\n%1\n\n지금의 일기는 그대로입니다.").arg(refusal));
         }
-        QVERIFY(db.save_note(1, QStringLiteral("2026-12-16"), FIXTURE_OBSERVER, QStringLiteral("그대로"), QString(),
+        QVERIFY(save_over(db, 1, QStringLiteral("2026-12-16"), FIXTURE_OBSERVER, QStringLiteral("그대로"), QString(),
                              QString(), {}, {}, std::nullopt));
     }
 

@@ -331,7 +331,7 @@ private slots:
                 QVERIFY(db.damaged());
                 if (damage != ANY_DAMAGE)
                     QCOMPARE(db.damage(), damage);
-                QVERIFY(!db.save_note(1, QStringLiteral("2030-01-01"), QString(), QStringLiteral("새 기록"), QString(),
+                QVERIFY(!save_over(db, 1, QStringLiteral("2030-01-01"), QString(), QStringLiteral("새 기록"), QString(),
                                       QString(), {}, {}, std::nullopt));
                 QVERIFY_THROWS_EXCEPTION(StoreError, db.add_user(QStringLiteral("새 이름")));
                 NoteSearch search(db);
@@ -340,9 +340,9 @@ private slots:
                 QVERIFY(Snapshot::of(path) == before);
             } else {
                 DatabaseManager db(path);
-                QVERIFY(db.save_note(1, QStringLiteral("2030-01-01"), QString(), QStringLiteral("새 기록"),
+                QVERIFY(save_over(db, 1, QStringLiteral("2030-01-01"), QString(), QStringLiteral("새 기록"),
                                      QString(), QString(), {}, {}, QByteArray("photo")));
-                QCOMPARE(DatabaseManager(path).load_note(1, QStringLiteral("2030-01-01"))->photo_data,
+                QCOMPARE(stored_note(DatabaseManager(path), 1, QStringLiteral("2030-01-01"))->photo_data,
                          std::optional<QByteArray>(QByteArray("photo")));
                 QCOMPARE(integrity_of(path), QStringLiteral("ok"));
             }
@@ -412,7 +412,7 @@ private slots:
                 app.save_data();
                 expect_last(fake, Prompts::Icon::Information, QStringLiteral("성공"),
                             QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝"));
-                QCOMPARE(DatabaseManager(good).load_note(1, today_text())->emotion, QStringLiteral("쓰던 글"));
+                QCOMPARE(stored_note(DatabaseManager(good), 1, today_text())->emotion, QStringLiteral("쓰던 글"));
             } else {
                 expect_last(fake, Prompts::Icon::Information, QStringLiteral("완료"),
                             QStringLiteral("데이터베이스가 로드되었습니다:\n") + path);
@@ -439,7 +439,7 @@ private slots:
             db.add_user(FIXTURE_USER);
             for (int day = 1; day <= 28; ++day) {
                 const QString text = QStringLiteral("2월 %1일 ").arg(day) + QString(1500, QChar(u'글'));
-                QVERIFY(db.save_note(1, QStringLiteral("2025-02-%1").arg(day, 2, 10, QLatin1Char('0')),
+                QVERIFY(save_over(db, 1, QStringLiteral("2025-02-%1").arg(day, 2, 10, QLatin1Char('0')),
                                      QString(), day == 14 ? QStringLiteral("MARKER-14 ") + text : text,
                                      QString(), QString(), {}, {}, std::nullopt));
             }
@@ -548,8 +548,11 @@ private slots:
         }
         const DiaryBackup backup(path);
         QCOMPARE(int(backup.make_daily_copy(QDateTime::currentDateTime().addDays(-2)).status), int(BackupStatus::Done));
-        QVERIFY(DatabaseManager(path).save_note(1, QStringLiteral("2020-02-02"), QString(), QStringLiteral("그제 뒤의 글"),
-                                                QString(), QString(), {}, {}, std::nullopt));
+        {
+            DatabaseManager db(path);
+            QVERIFY(save_over(db, 1, QStringLiteral("2020-02-02"), QString(), QStringLiteral("그제 뒤의 글"), QString(),
+                              QString(), {}, {}, std::nullopt));
+        }
         const BackupOutcome newest = backup.make_daily_copy(QDateTime::currentDateTime().addDays(-1));
         QCOMPARE(int(newest.status), int(BackupStatus::Done));
         const QList<QVariantList> in_copy = all_notes(newest.path);
@@ -591,7 +594,7 @@ private slots:
         app.save_btn->click();
         expect_last(fake, Prompts::Icon::Information, QStringLiteral("성공"),
                     QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝"));
-        QCOMPARE(DatabaseManager(path).load_note(1, today_text())->emotion, QStringLiteral("손상된 날에 쓴 글"));
+        QCOMPARE(stored_note(DatabaseManager(path), 1, today_text())->emotion, QStringLiteral("손상된 날에 쓴 글"));
         QCOMPARE(integrity_of(path), QStringLiteral("ok"));
     }
 

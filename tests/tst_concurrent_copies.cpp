@@ -18,19 +18,18 @@ const QString DAY = QStringLiteral("2025-05-05");
 
 SaveResult save_text(DatabaseManager& db, const QString& text, const NoteVersion& expected)
 {
-    return db.save_note(1, DAY, FIXTURE_OBSERVER, text, QString(), QString(), {}, {QStringLiteral("기쁜")},
-                        QByteArray("photo of ") + text.toUtf8(), expected);
+    return db.save_note(1, note_of(DAY, FIXTURE_OBSERVER, text, QString(), QString(), {}, {QStringLiteral("기쁜")}, QByteArray("photo of ") + text.toUtf8()), expected);
 }
 
 bool save_text(DatabaseManager& db, const QString& text)
 {
-    return db.save_note(1, DAY, FIXTURE_OBSERVER, text, QString(), QString(), {}, {QStringLiteral("기쁜")},
+    return save_over(db, 1, DAY, FIXTURE_OBSERVER, text, QString(), QString(), {}, {QStringLiteral("기쁜")},
                         QByteArray("photo of ") + text.toUtf8());
 }
 
 QString stored_text(const QString& path)
 {
-    const auto note = DatabaseManager(path).load_note(1, DAY);
+    const auto note = stored_note(DatabaseManager(path), 1, DAY);
     return note ? note->emotion : QString();
 }
 
@@ -88,7 +87,7 @@ private slots:
             QCOMPARE(columns.last().first().toString(), QStringLiteral("photo_data"));
             QCOMPARE(integrity_of(path), QStringLiteral("ok"));
             if (diary == QLatin1String("old"))
-                QCOMPARE(DatabaseManager(path).load_note(1, QStringLiteral("2024-05-05"))->emotion,
+                QCOMPARE(stored_note(DatabaseManager(path), 1, QStringLiteral("2024-05-05"))->emotion,
                          QStringLiteral("옛 기록"));
         }
         std::printf("%s: %d rounds of two copies starting at once\n", QTest::currentDataTag(), rounds);
@@ -119,7 +118,7 @@ private slots:
         if (!before.isEmpty())
             QVERIFY(save_text(ours, before));
 
-        const VersionedNote loaded = ours.load_note_with_version(1, DAY);
+        const VersionedNote loaded = ours.load_note(1, day_of(DAY));
         QCOMPARE(loaded.version.is_none(), before.isEmpty());
         QCOMPARE(loaded.note.has_value(), !before.isEmpty());
 
@@ -133,7 +132,7 @@ private slots:
             QCOMPARE(int(first.outcome), int(SaveOutcome::ChangedMeanwhile));
             // Nothing was written; what we are told is what the other program wrote.
             QCOMPARE(file_bytes(path), file_before);
-            QVERIFY(first.version == other.load_note_with_version(1, DAY).version);
+            QVERIFY(first.version == other.load_note(1, day_of(DAY)).version);
             QVERIFY(first.version != loaded.version);
 
             // The user chose to replace it: saving with the version just seen works.
@@ -146,11 +145,11 @@ private slots:
 
         // The version a save hands back is the note as it now is, so saving
         // again from the same form asks nothing.
-        const VersionedNote now = other.load_note_with_version(1, DAY);
+        const VersionedNote now = other.load_note(1, day_of(DAY));
         const SaveResult last = save_text(ours, QStringLiteral("내 글 고침"),
-                                          ours.load_note_with_version(1, DAY).version);
+                                          ours.load_note(1, day_of(DAY)).version);
         QCOMPARE(int(last.outcome), int(SaveOutcome::Saved));
-        QVERIFY(last.version == other.load_note_with_version(1, DAY).version);
+        QVERIFY(last.version == other.load_note(1, day_of(DAY)).version);
         QVERIFY(last.version != now.version);
         QCOMPARE(int(save_text(ours, QStringLiteral("세 번째"), last.version).outcome), int(SaveOutcome::Saved));
         QCOMPARE(int(save_text(ours, QStringLiteral("늦은 글"), now.version).outcome),
@@ -182,7 +181,7 @@ private slots:
         DatabaseManager ours(path);
         ours.add_user(FIXTURE_USER);
         QVERIFY(save_text(ours, QStringLiteral("처음 글")));
-        const NoteVersion loaded = ours.load_note_with_version(1, DAY).version;
+        const NoteVersion loaded = ours.load_note(1, day_of(DAY)).version;
 
         const QByteArray sql = QStringLiteral("UPDATE notes SET %1 = ? WHERE date = ?").arg(column).toUtf8();
         QVERIFY(RawDb(path).run(sql.constData(), {value, DAY}));

@@ -110,7 +110,7 @@ private slots:
             if (!RawDb(path).rows("SELECT 1 FROM sqlite_master WHERE name = 'note_search'").isEmpty())
                 QCOMPARE(search_index_differences(path), QString());
             for (auto it = last_acked.cbegin(); it != last_acked.cend(); ++it) {
-                const std::optional<NoteData> stored = db.load_note(1, it.key());
+                const std::optional<NoteData> stored = stored_note(db, 1, it.key());
                 QVERIFY2(stored, qPrintable(QStringLiteral("acknowledged note of %1 is gone").arg(it.key())));
                 const int found = crash_number(*stored);
                 // A later save of the same date may have landed without being

@@ -82,15 +82,15 @@ private slots:
         QCOMPARE(cols[9][1].toString(), QString("photo_data"));
         QCOMPARE(cols[9][2].toString(), QString("BLOB"));
 
-        const auto old_note = db.load_note(1, "2024-05-05");
+        const auto old_note = stored_note(db, 1, "2024-05-05");
         QVERIFY(old_note);
         QCOMPARE(old_note->emotion, QString("옛 기록"));
         QCOMPARE(old_note->mood_high, QStringList{"기쁜"});
         QVERIFY(!old_note->photo_data);
 
         const QByteArray photo("\x89PNG\r\n\x1a\n-bytes", 14);
-        QVERIFY(db.save_note(1, "2024-05-06", "", "", "", "", NO_MOODS, NO_MOODS, photo));
-        QCOMPARE(db.load_note(1, "2024-05-06")->photo_data, std::optional<QByteArray>(photo));
+        QVERIFY(save_over(db, 1, "2024-05-06", "", "", "", "", NO_MOODS, NO_MOODS, photo));
+        QCOMPARE(stored_note(db, 1, "2024-05-06")->photo_data, std::optional<QByteArray>(photo));
     }
 
     // An older diary gets the index of mood words when opened, exactly as the
@@ -140,7 +140,7 @@ private slots:
         {
             DatabaseManager db(path);
             db.add_user("가온");
-            QVERIFY(db.save_note(1, "2025-01-01", "아빠", "a", "b", "c", {"슬픈"}, NO_MOODS, std::nullopt));
+            QVERIFY(save_over(db, 1, "2025-01-01", "아빠", "a", "b", "c", {"슬픈"}, NO_MOODS, std::nullopt));
         }
         const QByteArray before = file_bytes(path);
         { DatabaseManager db(path); }
@@ -151,8 +151,8 @@ private slots:
     {
         DatabaseManager db(dir.filePath("upsert.db"));
         const qint64 user = *db.add_user("나래");
-        QVERIFY(db.save_note(user, "2025-03-01", "엄마", "첫", "첫", "첫", {"슬픈"}, {"기쁜"}, QByteArray("p1")));
-        QVERIFY(db.save_note(user, "2025-03-01", "아빠", "둘", "둘째", "셋째", NO_MOODS, {"행복한"}, std::nullopt));
+        QVERIFY(save_over(db, user, "2025-03-01", "엄마", "첫", "첫", "첫", {"슬픈"}, {"기쁜"}, QByteArray("p1")));
+        QVERIFY(save_over(db, user, "2025-03-01", "아빠", "둘", "둘째", "셋째", NO_MOODS, {"행복한"}, std::nullopt));
         RawDb raw(dir.filePath("upsert.db"));
         const auto rows = raw.rows("SELECT * FROM notes");
         QCOMPARE(rows.size(), 1);
@@ -170,10 +170,10 @@ private slots:
         DatabaseManager db(dir.filePath("two.db"));
         const qint64 a = *db.add_user("첫째");
         const qint64 b = *db.add_user("둘째");
-        QVERIFY(db.save_note(a, "2025-03-01", "", "A", "", "", NO_MOODS, NO_MOODS, std::nullopt));
-        QVERIFY(db.save_note(b, "2025-03-01", "", "B", "", "", NO_MOODS, NO_MOODS, std::nullopt));
-        QCOMPARE(db.load_note(a, "2025-03-01")->emotion, QString("A"));
-        QCOMPARE(db.load_note(b, "2025-03-01")->emotion, QString("B"));
+        QVERIFY(save_over(db, a, "2025-03-01", "", "A", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+        QVERIFY(save_over(db, b, "2025-03-01", "", "B", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+        QCOMPARE(stored_note(db, a, "2025-03-01")->emotion, QString("A"));
+        QCOMPARE(stored_note(db, b, "2025-03-01")->emotion, QString("B"));
         QCOMPARE(RawDb(dir.filePath("two.db")).rows("SELECT id FROM notes").size(), 2);
     }
 
@@ -242,11 +242,11 @@ private slots:
         const QString path = dir.filePath("moods.db");
         DatabaseManager db(path);
         const qint64 user = *db.add_user("u");
-        QVERIFY(db.save_note(user, "2025-02-02", "", "", "", "", low, high, std::nullopt));
+        QVERIFY(save_over(db, user, "2025-02-02", "", "", "", "", low, high, std::nullopt));
         const auto raw = RawDb(path).rows("SELECT mood_low, mood_high FROM notes");
         QCOMPARE(raw[0][0].toString(), stored_low);
         QCOMPARE(raw[0][1].toString(), stored_high);
-        const auto note = db.load_note(user, "2025-02-02");
+        const auto note = stored_note(db, user, "2025-02-02");
         QCOMPARE(note->mood_low, low);
         QCOMPARE(note->mood_high, high);
         QFile::remove(path);
@@ -273,7 +273,7 @@ private slots:
             QVERIFY(raw.run("INSERT INTO notes (user_id, date, mood_low, mood_high) VALUES (7, '2025-01-09', ?, ?)",
                             {stored, stored}));
         }
-        const auto note = db.load_note(7, "2025-01-09");
+        const auto note = stored_note(db, 7, "2025-01-09");
         QVERIFY(note);
         QCOMPARE(note->mood_low, loaded);
         QCOMPARE(note->mood_high, loaded);
@@ -284,7 +284,7 @@ private slots:
     void missingNoteIsNone()
     {
         DatabaseManager db(dir.filePath("none.db"));
-        QVERIFY(!db.load_note(1, "2025-01-01"));
+        QVERIFY(!stored_note(db, 1, "2025-01-01"));
         QVERIFY(db.get_dates_with_notes(1).isEmpty());
     }
 
@@ -293,13 +293,13 @@ private slots:
         DatabaseManager db(dir.filePath("texts.db"));
         const qint64 user = *db.add_user("'\"%_\\");
         const QString tricky = QString("<b>x</b> '); DROP TABLE notes;-- 100% \t\r\n مرحبا 👨‍👩‍👧 ") + QString(10000, QChar(u'가'));
-        QVERIFY(db.save_note(user, "2025-06-01", tricky, tricky, tricky, tricky, NO_MOODS, NO_MOODS, QByteArray()));
-        const auto note = db.load_note(user, "2025-06-01");
+        QVERIFY(save_over(db, user, "2025-06-01", tricky, tricky, tricky, tricky, NO_MOODS, NO_MOODS, QByteArray()));
+        const auto note = stored_note(db, user, "2025-06-01");
         QCOMPARE(note->observer, tricky);
         QCOMPARE(note->emotion, tricky);
         QCOMPARE(note->learning, tricky);
         QCOMPARE(db.get_users().first().name, QString("'\"%_\\"));
-        QCOMPARE(db.get_dates_with_notes(user), QStringList{"2025-06-01"});
+        QCOMPARE(db.get_dates_with_notes(user), QList<QDate>{QDate(2025, 6, 1)});
     }
 
     void failedSaveReportsAndReturnsFalse()
@@ -309,9 +309,10 @@ private slots:
         const qint64 user = *db.add_user("u");
         RawDb(path).exec("DROP TABLE notes");
         StdoutCapture capture(dir.filePath("stdout.txt"));
-        const bool saved = db.save_note(user, "2025-01-01", "", "x", "", "", NO_MOODS, NO_MOODS, std::nullopt);
+        const SaveResult saved = db.save_note(user, note_of("2025-01-01", "", "x"), NoteVersion());
         const QString out = capture.finish();
-        QVERIFY(!saved);
+        QCOMPARE(int(saved.outcome), int(SaveOutcome::Failed));
+        QCOMPARE(saved.reason, QString("no such table: notes"));
         QCOMPARE(out, QString("DB Error: no such table: notes\n"));
         // The store is still usable for everything else.
         QVERIFY(db.add_user("v"));
@@ -336,17 +337,18 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("skip-%1.db").arg(date));
         DatabaseManager db(path);
         const qint64 user = *db.add_user("u");
-        QVERIFY(db.save_note(user, "2025-01-01", "", "원래 글", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+        QVERIFY(save_over(db, user, "2025-01-01", "", "원래 글", "", "", NO_MOODS, NO_MOODS, std::nullopt));
         QVERIFY(RawDb(path).exec(trigger.constData()));
         const auto before = RawDb(path).rows("SELECT * FROM notes");
 
         StdoutCapture capture(dir.filePath("stdout.txt"));
-        const bool saved = db.save_note(user, date, "", "새 글", "", "", NO_MOODS, NO_MOODS, std::nullopt);
-        const SaveResult versioned = db.save_note(user, date, "", "새 글", "", "", NO_MOODS, NO_MOODS, std::nullopt,
-                                                  db.load_note_with_version(user, date).version);
+        const SaveResult first = save_over(db, user, note_of(date, "", "새 글"));
+        const SaveResult again = db.save_note(user, note_of(date, "", "새 글"), db.load_note(user, day_of(date)).version);
         const QString out = capture.finish();
-        QVERIFY(!saved);
-        QCOMPARE(int(versioned.outcome), int(SaveOutcome::Failed));
+        for (const SaveResult& result : {first, again}) {
+            QCOMPARE(int(result.outcome), int(SaveOutcome::Failed));
+            QCOMPARE(result.reason, QString("기록이 파일에 쓰이지 않았습니다 (바뀐 행: 0)"));
+        }
         QCOMPARE(out, QString("DB Error: 기록이 파일에 쓰이지 않았습니다 (바뀐 행: 0)\n").repeated(2));
         QCOMPARE(RawDb(path).rows("SELECT * FROM notes"), before);
     }
@@ -399,8 +401,8 @@ private slots:
         }
         QCOMPARE(db.path(), good);
         QCOMPARE(file_bytes(text), text_before);
-        QVERIFY(db.save_note(user, "2025-01-01", "", "still here", "", "", NO_MOODS, NO_MOODS, std::nullopt));
-        QCOMPARE(DatabaseManager(good).load_note(user, "2025-01-01")->emotion, QString("still here"));
+        QVERIFY(save_over(db, user, "2025-01-01", "", "still here", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+        QCOMPARE(stored_note(DatabaseManager(good), user, "2025-01-01")->emotion, QString("still here"));
     }
 
     void switchMovesToTheNewDiary()
@@ -461,11 +463,11 @@ private slots:
         const std::optional<qint64> user = db->add_user(text);
         QVERIFY(user);
         QVERIFY(db->add_observer(text));
-        QVERIFY(db->save_note(*user, "2025-01-01", text, text, text, text, {text}, {text}, std::nullopt));
+        QVERIFY(save_over(*db, *user, "2025-01-01", text, text, text, text, {text}, {text}, std::nullopt));
         db = std::make_unique<DatabaseManager>(path);
         QCOMPARE(db->get_users().first().name, text);
         QCOMPARE(db->get_observers().first().name, text);
-        const auto note = db->load_note(*user, "2025-01-01");
+        const auto note = stored_note(*db, *user, "2025-01-01");
         QVERIFY(note);
         QCOMPARE(note->observer, text);
         QCOMPARE(note->emotion, text);

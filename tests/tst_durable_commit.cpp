@@ -43,7 +43,7 @@ bool act(Operation operation, const QString& path, const std::function<void()>& 
     }
     DatabaseManager db(path);
     const QString day = operation == Operation::SaveNewNote ? NEW_DAY : today_text();
-    const NoteVersion version = db.load_note_with_version(1, day).version;
+    const NoteVersion version = db.load_note(1, day_of(day)).version;
     starting();
     switch (operation) {
     case Operation::AddUser:
@@ -51,12 +51,11 @@ bool act(Operation operation, const QString& path, const std::function<void()>& 
     case Operation::AddObserver:
         return db.add_observer(NEW_NAME).has_value();
     case Operation::SaveExpectingVersion:
-        return db.save_note(1, day, FIXTURE_OBSERVER, NEW_TEXT, QString(), QString(), {}, {},
-                            noise(40'000, 3), version)
+        return db.save_note(1, note_of(day, FIXTURE_OBSERVER, NEW_TEXT, QString(), QString(), {}, {}, noise(40'000, 3)), version)
                    .outcome
             == SaveOutcome::Saved;
     default:
-        return db.save_note(1, day, FIXTURE_OBSERVER, NEW_TEXT, QString(), QString(), {}, {},
+        return save_over(db, 1, day, FIXTURE_OBSERVER, NEW_TEXT, QString(), QString(), {}, {},
                             noise(40'000, 3));
     }
 }
@@ -222,8 +221,8 @@ private slots:
         }
         {
             DatabaseManager db(path);
-            QCOMPARE(db.load_note(1, QStringLiteral("2020-01-01"))->emotion, QStringLiteral("로그에만 있는 글"));
-            QVERIFY(db.save_note(1, NEW_DAY, QString(), NEW_TEXT, QString(), QString(), {}, {}, std::nullopt));
+            QCOMPARE(stored_note(db, 1, QStringLiteral("2020-01-01"))->emotion, QStringLiteral("로그에만 있는 글"));
+            QVERIFY(save_over(db, 1, NEW_DAY, QString(), NEW_TEXT, QString(), QString(), {}, {}, std::nullopt));
         }
         if (still_open) {
             QCOMPARE(journal_mode_of(path), QStringLiteral("wal"));

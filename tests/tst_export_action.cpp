@@ -1,4 +1,5 @@
 #include "app/export_action.h"
+#include "support/diaries.h"
 #include "support/diary_window.h"
 #include "dialogs/period_selection_dialog.h"
 #include "support/fake_prompts.h"
@@ -98,7 +99,7 @@ class TestExportAction : public QObject
         for (const QString& observer : observers)
             app->diary().add_observer(observer);
         for (const QString& date : dates) {
-            QVERIFY(app->diary().save_note(id, date, observers.value(0), QStringLiteral("좋았다"), {}, {}, {}, {},
+            QVERIFY(save_over(app->diary(), id, date, observers.value(0), QStringLiteral("좋았다"), {}, {}, {}, {},
                                       std::nullopt));
         }
         app->load_lists();
@@ -383,7 +384,7 @@ private slots:
             if (it.key() != written_path)
                 QVERIFY2(file_bytes(it.key()) == it.value(), qPrintable(it.key()));
         }
-        QCOMPARE(app->diary().load_note(*app->current_user(), QStringLiteral("2026-03-14"))->emotion,
+        QCOMPARE(stored_note(app->diary(), *app->current_user(), QStringLiteral("2026-03-14"))->emotion,
                  QStringLiteral("좋았다"));
         QStringList after;
         QDirIterator now(dir->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);

@@ -34,7 +34,7 @@ void make_years_diary(const QString& path)
     db.add_user(OTHER_USER);
     db.add_observer(FIXTURE_OBSERVER);
     const auto note = [&db](qint64 user, const char* date, const QString& text, const QStringList& low = {}) {
-        QVERIFY(db.save_note(user, QLatin1String(date), FIXTURE_OBSERVER, text, QString(), QString(), low, {},
+        QVERIFY(save_over(db, user, QLatin1String(date), FIXTURE_OBSERVER, text, QString(), QString(), low, {},
                              std::nullopt));
     };
     note(1, "2021-03-10", QStringLiteral("다섯 해 전의 봄"));

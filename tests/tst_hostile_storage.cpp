@@ -10,6 +10,8 @@
 #include "support/read_only.h"
 #include "support/raw_db.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -27,6 +29,21 @@
 namespace {
 
 const QString SAVE_FAILED = QStringLiteral("저장 중 문제가 발생했습니다.");
+
+// The box keeps its first line and names, on the second, what SQLite said.
+void expect_save_failed(const FakePrompts* fake, const QStringList& sqlite_words)
+{
+    QVERIFY(!fake->messages.isEmpty());
+    const ShownMessage& m = fake->messages.last();
+    QCOMPARE(m.title, QStringLiteral("에러"));
+    QCOMPARE(int(m.icon), int(Prompts::Icon::Critical));
+    const QStringList lines = m.text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), SAVE_FAILED);
+    QVERIFY2(std::any_of(sqlite_words.begin(), sqlite_words.end(),
+                         [&](const QString& words) { return lines.at(1).contains(words); }),
+             qPrintable(m.text));
+}
 const QString SAVED = QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝");
 
 class TmpfsMount
@@ -141,7 +158,7 @@ private slots:
         // It waited for the other program as long as SQLite's busy timeout
         // allows, rather than failing at once.
         QVERIFY(waited.elapsed() >= 4'500);
-        expect_last(fake, Prompts::Icon::Critical, QStringLiteral("에러"), SAVE_FAILED);
+        expect_save_failed(fake, {"locked"});
         expect_form_kept(app);
 
         other.write("\n");
@@ -152,7 +169,7 @@ private slots:
 
         app.save_data();
         expect_last(fake, Prompts::Icon::Information, QStringLiteral("성공"), SAVED);
-        QCOMPARE(DatabaseManager(path).load_note(1, today_text())->emotion,
+        QCOMPARE(stored_note(DatabaseManager(path), 1, today_text())->emotion,
                  QStringLiteral("잃어버리면 안 되는 글"));
     }
 
@@ -213,7 +230,7 @@ private slots:
             QCOMPARE(app.emotion_text->toPlainText(), QStringLiteral("기록 0"));
             fill_form(app);
             app.save_data();
-            expect_last(fake, Prompts::Icon::Critical, QStringLiteral("에러"), SAVE_FAILED);
+            expect_save_failed(fake, {"readonly", "unable to open"});
             expect_form_kept(app);
 
             fake->text_answers << QStringLiteral("새 사용자");
@@ -273,7 +290,7 @@ private slots:
             FaultyVfs::set_free_bytes(4096);
 
         app.save_data();
-        expect_last(fake, Prompts::Icon::Critical, QStringLiteral("에러"), SAVE_FAILED);
+        expect_save_failed(fake, {"full"});
         expect_form_kept(app);
         QCOMPARE(integrity_of(path), QStringLiteral("ok"));
         QCOMPARE(all_notes(path), before);
@@ -284,7 +301,7 @@ private slots:
             FaultyVfs::heal();
         app.save_data();
         expect_last(fake, Prompts::Icon::Information, QStringLiteral("성공"), SAVED);
-        const auto after = DatabaseManager(path).load_note(1, today_text());
+        const auto after = stored_note(DatabaseManager(path), 1, today_text());
         QCOMPARE(after->emotion, QStringLiteral("잃어버리면 안 되는 글"));
         QCOMPARE(after->photo_data, std::optional<QByteArray>(noise(300'000, 99)));
         QCOMPARE(integrity_of(path), QStringLiteral("ok"));
@@ -331,7 +348,7 @@ private slots:
                     arm();
                     if (operation == Operation::AddUser)
                         return db.add_user(QStringLiteral("새 이름")).has_value();
-                    return db.save_note(1, today_text(), FIXTURE_OBSERVER, new_text, QString(), QString(),
+                    return save_over(db, 1, today_text(), FIXTURE_OBSERVER, new_text, QString(), QString(),
                                         {}, {QStringLiteral("행복한")}, new_photo);
                 }
                 arm();
@@ -368,7 +385,7 @@ private slots:
                     if (notes[k][2].toString() != today_text())
                         QCOMPARE(notes[k], before[k]);
                 }
-                QCOMPARE(DatabaseManager(work).load_note(1, today_text())->photo_data,
+                QCOMPARE(stored_note(DatabaseManager(work), 1, today_text())->photo_data,
                          std::optional<QByteArray>(new_photo));
                 break;
             }
@@ -380,7 +397,7 @@ private slots:
                 QCOMPARE(RawDb(work).rows("SELECT name FROM sqlite_master WHERE name IN "
                                           "('users', 'observers', 'notes')").size(), 3);
                 if (operation == Operation::UpgradeDiary)
-                    QCOMPARE(DatabaseManager(work).load_note(1, QStringLiteral("2024-05-05"))->emotion,
+                    QCOMPARE(stored_note(DatabaseManager(work), 1, QStringLiteral("2024-05-05"))->emotion,
                              QStringLiteral("옛 기록"));
                 break;
             }

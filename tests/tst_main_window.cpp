@@ -358,7 +358,7 @@ void TestMainWindow::stored_photo_that_does_not_decode_is_kept()
     {
         DatabaseManager db(diary_path());
         db.add_user(QStringLiteral("민지"));
-        QVERIFY(db.save_note(1, today_text(), QString(), QString(), QString(), QString(), {}, {}, odd_bytes));
+        QVERIFY(save_over(db, 1, today_text(), QString(), QString(), QString(), QString(), {}, {}, odd_bytes));
     }
     auto window = open_window();
     QCOMPARE(window->current_photo_bytes(), std::optional<QByteArray>(odd_bytes));
@@ -388,7 +388,7 @@ void TestMainWindow::load_database_switches_to_another_diary()
         db.add_user(QStringLiteral("하늘"));
         db.add_user(QStringLiteral("바다"));
         db.add_observer(QStringLiteral("선생님"));
-        QVERIFY(db.save_note(1, today_text(), QStringLiteral("선생님"), QStringLiteral("다른 일기"), QString(),
+        QVERIFY(save_over(db, 1, today_text(), QStringLiteral("선생님"), QStringLiteral("다른 일기"), QString(),
                              QString(), {QStringLiteral("피곤한")}, {}, std::nullopt));
     }
     auto window = open_window();
@@ -550,9 +550,9 @@ void TestMainWindow::mood_buttons_look_as_checked_after_each_day()
     {
         DatabaseManager db(diary_path());
         db.add_user(QStringLiteral("민지"));
-        QVERIFY(db.save_note(1, first.toString(Qt::ISODate), QString(), QString(), QString(), QString(),
+        QVERIFY(save_over(db, 1, first.toString(Qt::ISODate), QString(), QString(), QString(), QString(),
                              first_day, {}, std::nullopt));
-        QVERIFY(db.save_note(1, today_text(), QString(), QString(), QString(), QString(), second_day, {},
+        QVERIFY(save_over(db, 1, today_text(), QString(), QString(), QString(), QString(), second_day, {},
                              std::nullopt));
     }
     auto window = open_window();
@@ -612,7 +612,8 @@ void TestMainWindow::store_failures_in_slots_are_reported()
     QCOMPARE(prompts->messages.size(), 1);
     QCOMPARE(prompts->messages[0].icon, Prompts::Icon::Critical);
     QCOMPARE(prompts->messages[0].title, QStringLiteral("에러"));
-    QCOMPARE(prompts->messages[0].text, QStringLiteral("저장 중 문제가 발생했습니다."));
+    // SQLite's reason on a line of its own.
+    QCOMPARE(prompts->messages[0].text, QStringLiteral("저장 중 문제가 발생했습니다.\nno such table: notes"));
     QCOMPARE(window->emotion_text->toPlainText(), QStringLiteral("잃으면 안 되는 글"));
 
     // Every signal-driven load reports instead of throwing into the event loop.

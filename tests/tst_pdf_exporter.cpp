@@ -1,4 +1,5 @@
 #include "store/database_manager.h"
+#include "support/diaries.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
 #include "report/report_photo.h"
@@ -140,7 +141,7 @@ class TestPdfExporter : public QObject
     void save(const QString& date, const std::optional<QByteArray>& photo = std::nullopt,
               qint64 owner = 0)
     {
-        QVERIFY(db->save_note(owner ? owner : user, date, QStringLiteral("엄마"),
+        QVERIFY(save_over(*db, owner ? owner : user, date, QStringLiteral("엄마"),
                               QStringLiteral("놀이터에서 놀았다 😀"), QStringLiteral("일찍 자기"),
                               QStringLiteral("덧셈"), {QStringLiteral("슬픈")}, {QStringLiteral("기쁜")}, photo));
     }
@@ -368,7 +369,7 @@ private slots:
         QFETCH(QString, emotion);
         QFETCH(QString, growth);
         QFETCH(QString, learning);
-        QVERIFY(db->save_note(user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), emotion, growth, learning,
+        QVERIFY(save_over(*db, user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), emotion, growth, learning,
                               {}, {}, std::nullopt));
         const QString path = target();
         QCOMPARE(exporter(QStringLiteral("date")).write(*page, path).status, PdfExportResult::Status::Written);
@@ -395,7 +396,7 @@ private slots:
         for (int i = 0; words.size() < 3'000'000; ++i)
             words += QStringLiteral("단어%1 ").arg(i);
         const QString lines = QStringLiteral("한 줄\n").repeated(400'000);
-        QVERIFY(db->save_note(user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), words, lines,
+        QVERIFY(save_over(*db, user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), words, lines,
                               QString(2'000'000, QLatin1Char('x')), {}, {}, std::nullopt));
         const QString path = target();
         bool told_before_painting = false;
@@ -414,9 +415,9 @@ private slots:
         // The same page with far more than fits, but little enough to lay out
         // whole, looks the same.
         const QString more_than_fits = words.left(40'000);
-        QVERIFY(db->save_note(user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), more_than_fits,
+        QVERIFY(save_over(*db, user, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), more_than_fits,
                               lines.left(40'000), QString(40'000, QLatin1Char('x')), {}, {}, std::nullopt));
-        page->update_content(*db->load_note(user, QStringLiteral("2026-03-14")), QStringLiteral("민지"));
+        page->update_content(*stored_note(*db, user, QStringLiteral("2026-03-14")), QStringLiteral("민지"));
         page->t_emo()->setText(more_than_fits);
         page->t_grow()->setText(lines.left(40'000));
         page->t_learn()->setText(QString(40'000, QLatin1Char('x')));
@@ -459,7 +460,7 @@ private slots:
     void exportLeavesEmojiOnScreenIntact()
     {
         // The export ends on this note, so the page shows the same before and after.
-        page->update_content(*db->load_note(user, QStringLiteral("2026-03-31")), QStringLiteral("민지"));
+        page->update_content(*stored_note(*db, user, QStringLiteral("2026-03-31")), QStringLiteral("민지"));
         const int before = yellow_pixels(page->grab().toImage());
         QVERIFY(before > 100);
         QCOMPARE(exporter(QStringLiteral("all")).write(*page, target()).status, PdfExportResult::Status::Written);

@@ -5,6 +5,7 @@
 // To write new references after a deliberate change of the page's look:
 //   DORAN_WRITE_PAGE_REFERENCES=tests/data/pdf_pages build/tests/tst_pdf_pages
 #include "store/database_manager.h"
+#include "support/diaries.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
 #include "support/files.h"
@@ -122,7 +123,7 @@ class TestPdfPages : public QObject
         QList<Note> notes = fixture_notes();
         change(notes);
         for (const Note& n : std::as_const(notes)) {
-            if (!db.save_note(user, n.date, n.observer, n.emotion, n.growth, n.learning, n.low, n.high, n.photo))
+            if (!save_over(db, user, n.date, n.observer, n.emotion, n.growth, n.learning, n.low, n.high, n.photo))
                 return {};
         }
         PDFReportWidget page;

@@ -19,20 +19,29 @@ const QStringList CHILD_DATES = {
 };
 const QStringList SIBLING_DATES = {"2023-12-15", "2024-02-10", "2024-02-29"};
 
-QStringList dates_of(const QList<NoteRow>& rows)
+QList<NoteData> notes_in(DatabaseManager& db, qint64 user, const Period& period)
+{
+    QList<NoteData> notes;
+    db.for_each_filtered_note(user, period, [&](const NoteData& note) {
+        notes.append(note);
+        return true;
+    });
+    return notes;
+}
+
+QStringList dates_of(const QList<NoteData>& notes)
 {
     QStringList dates;
-    for (const NoteRow& row : rows)
-        dates << row.at(2).toString();
+    for (const NoteData& note : notes)
+        dates << note.stored_date;
     return dates;
 }
 
-QPair<MoodCounts, MoodCounts> count_over_rows(const QList<NoteRow>& rows)
+QPair<MoodCounts, MoodCounts> count_over_notes(const QList<NoteData>& notes)
 {
     MoodCounts low;
     MoodCounts high;
-    for (const NoteRow& row : rows) {
-        const NoteData note = NoteData::from_row(row);
+    for (const NoteData& note : notes) {
         count_moods(low, join_moods(note.mood_low));
         count_moods(high, join_moods(note.mood_high));
     }
@@ -54,9 +63,9 @@ private slots:
         QVERIFY(db.add_user("아이").has_value());
         QVERIFY(db.add_user("동생").has_value());
         for (const QString& date : CHILD_DATES)
-            QVERIFY(db.save_note(CHILD, date, "엄마", date, "", "", NO_MOODS, NO_MOODS, std::nullopt));
+            QVERIFY(save_over(db, CHILD, date, "엄마", date, "", "", NO_MOODS, NO_MOODS, std::nullopt));
         for (const QString& date : SIBLING_DATES)
-            QVERIFY(db.save_note(SIBLING, date, "아빠", date, "", "", NO_MOODS, NO_MOODS, std::nullopt));
+            QVERIFY(save_over(db, SIBLING, date, "아빠", date, "", "", NO_MOODS, NO_MOODS, std::nullopt));
     }
 
     // Everything a period decides, for each kind around dates where the
@@ -170,71 +179,62 @@ private slots:
     void periodSelectsItsNotesInDateOrder_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<int>("year");
-        QTest::addColumn<int>("month");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("december ends at the next new year")
-            << "month" << 2023 << 12 << "2023-12-15" << QStringList{"2023-12-01", "2023-12-31"};
+            << "month" << "2023-12-15" << QStringList{"2023-12-01", "2023-12-31"};
         QTest::newRow("leap february keeps the 29th, drops march 1st")
-            << "month" << 2024 << 2 << "2024-02-10" << QStringList{"2024-02-01", "2024-02-29"};
+            << "month" << "2024-02-10" << QStringList{"2024-02-01", "2024-02-29"};
         QTest::newRow("month below ten")
-            << "month" << 2024 << 1 << "2024-01-05" << QStringList{"2024-01-01", "2024-01-31"};
+            << "month" << "2024-01-05" << QStringList{"2024-01-01", "2024-01-31"};
         QTest::newRow("year keeps its first and last day")
-            << "year" << 2023 << 6 << "2023-06-01"
+            << "year" << "2023-06-01"
             << QStringList{"2023-01-01", "2023-11-30", "2023-12-01", "2023-12-31"};
         QTest::newRow("year below 1000 is padded")
-            << "year" << 999 << 3 << "0999-03-15" << QStringList{"0999-03-15", "0999-04-01", "0999-12-31"};
+            << "year" << "0999-03-15" << QStringList{"0999-03-15", "0999-04-01", "0999-12-31"};
         QTest::newRow("month below year 1000 is padded")
-            << "month" << 999 << 3 << "0999-03-15" << QStringList{"0999-03-15"};
+            << "month" << "0999-03-15" << QStringList{"0999-03-15"};
         QTest::newRow("december below year 1000 rolls into 1000")
-            << "month" << 999 << 12 << "0999-12-01" << QStringList{"0999-12-31"};
+            << "month" << "0999-12-01" << QStringList{"0999-12-31"};
         QTest::newRow("the last year of the calendar")
-            << "year" << 9999 << 1 << "9999-01-01" << QStringList{"9999-12-31"};
+            << "year" << "9999-01-01" << QStringList{"9999-12-31"};
         QTest::newRow("the last december of the calendar")
-            << "month" << 9999 << 12 << "9999-12-01" << QStringList{"9999-12-31"};
-        QTest::newRow("date with a note") << "date" << 2024 << 2 << "2024-02-29" << QStringList{"2024-02-29"};
-        QTest::newRow("date without a note") << "date" << 2024 << 2 << "2024-02-28" << QStringList{};
-        QTest::newRow("month without notes") << "month" << 2024 << 5 << "2024-05-01" << QStringList{};
+            << "month" << "9999-12-01" << QStringList{"9999-12-31"};
+        QTest::newRow("date with a note") << "date" << "2024-02-29" << QStringList{"2024-02-29"};
+        QTest::newRow("date without a note") << "date" << "2024-02-28" << QStringList{};
+        QTest::newRow("month without notes") << "month" << "2024-05-01" << QStringList{};
 
         QStringList all = CHILD_DATES;
         all.sort();
-        QTest::newRow("all") << "all" << 2024 << 2 << "2024-02-10" << all;
-        QTest::newRow("unknown mode means all") << "week" << 2024 << 2 << "2024-02-10" << all;
+        QTest::newRow("all") << "all" << "2024-02-10" << all;
+        QTest::newRow("unknown mode means all") << "week" << "2024-02-10" << all;
     }
 
     void periodSelectsItsNotesInDateOrder()
     {
         QFETCH(QString, mode);
-        QFETCH(int, year);
-        QFETCH(int, month);
         QFETCH(QString, date);
         QFETCH(QStringList, expected);
 
         DatabaseManager db(path);
-        const QList<NoteRow> rows = db.get_filtered_notes(CHILD, mode, year, month, date);
-        QCOMPARE(dates_of(rows), expected);
-        for (const NoteRow& row : rows) {
-            QCOMPARE(row.size(), 10);
-            QCOMPARE(row.at(1).toLongLong(), CHILD);
-            QCOMPARE(row.at(4).toString(), row.at(2).toString());
+        const Period period = Period::from_mode(mode, day_of(date));
+        const QList<NoteData> notes = notes_in(db, CHILD, period);
+        QCOMPARE(dates_of(notes), expected);
+        for (const NoteData& note : notes) {
+            QCOMPARE(note.observer, QStringLiteral("엄마"));
+            QCOMPARE(note.emotion, note.stored_date);
+            QCOMPARE(note.date, day_of(note.stored_date));
         }
-
-        QStringList streamed;
-        db.for_each_filtered_note(CHILD, mode, year, month, date, [&](const NoteRow& row) {
-            streamed << row.at(2).toString();
-            return true;
-        });
-        QCOMPARE(streamed, expected);
-        QCOMPARE(db.count_filtered_notes(CHILD, mode, year, month, date), expected.size());
+        QCOMPARE(db.count_filtered_notes(CHILD, period), expected.size());
     }
 
     void allLeavesOtherUsersOut()
     {
         DatabaseManager db(path);
-        QCOMPARE(dates_of(db.get_filtered_notes(SIBLING, "all", 2024, 2, "2024-02-10")), SIBLING_DATES);
-        QVERIFY(db.get_filtered_notes(3, "all", 2024, 2, "2024-02-10").isEmpty());
+        const Period all(Period::Kind::All, QDate(2024, 2, 10));
+        QCOMPARE(dates_of(notes_in(db, SIBLING, all)), SIBLING_DATES);
+        QVERIFY(notes_in(db, 3, all).isEmpty());
     }
 
     void wordsAreMetInDateOrder()
@@ -242,10 +242,10 @@ private slots:
         DatabaseManager db(dir.filePath("first-met.db"));
         db.add_user("아이");
         // The 2nd is saved before the 1st: date order, not save order, decides.
-        QVERIFY(db.save_note(1, "2024-05-02", "", "", "", "", {"슬픈", "피곤한"}, {"기쁜"}, std::nullopt));
-        QVERIFY(db.save_note(1, "2024-05-01", "", "", "", "", {"피곤한"}, {"행복한", "기쁜"}, std::nullopt));
+        QVERIFY(save_over(db, 1, "2024-05-02", "", "", "", "", {"슬픈", "피곤한"}, {"기쁜"}, std::nullopt));
+        QVERIFY(save_over(db, 1, "2024-05-01", "", "", "", "", {"피곤한"}, {"행복한", "기쁜"}, std::nullopt));
 
-        const auto [low, high] = db.get_mood_statistics_filtered(1, "month", 2024, 5, "2024-05-01");
+        const auto [low, high] = db.get_mood_statistics_filtered(1, Period(Period::Kind::Month, QDate(2024, 5, 1)));
         QCOMPARE(low, (MoodCounts{{"피곤한", 2}, {"슬픈", 1}}));
         QCOMPARE(high, (MoodCounts{{"행복한", 1}, {"기쁜", 2}}));
     }
@@ -278,7 +278,7 @@ private slots:
                             {qint64(1), QString("2024-05-01"), stored_low, QString("")}));
         }
         DatabaseManager db(file);
-        const auto [low, high] = db.get_mood_statistics_filtered(1, "all", 2024, 5, "2024-05-01");
+        const auto [low, high] = db.get_mood_statistics_filtered(1, Period(Period::Kind::All, QDate(2024, 5, 1)));
         QCOMPARE(low, expected);
         QVERIFY(high.isEmpty());
     }
@@ -286,7 +286,7 @@ private slots:
     void emptyPeriodGivesTwoEmptyTables()
     {
         DatabaseManager db(path);
-        const auto [low, high] = db.get_mood_statistics_filtered(CHILD, "month", 2024, 5, "2024-05-01");
+        const auto [low, high] = db.get_mood_statistics_filtered(CHILD, Period(Period::Kind::Month, QDate(2024, 5, 1)));
         QVERIFY(low.isEmpty());
         QVERIFY(high.isEmpty());
     }
@@ -296,35 +296,31 @@ private slots:
     void statisticsEqualCountingOverTheNotes_data()
     {
         QTest::addColumn<QString>("mode");
-        QTest::addColumn<int>("year");
-        QTest::addColumn<int>("month");
         QTest::addColumn<QString>("date");
 
-        QTest::newRow("date") << "date" << 2023 << 3 << "2023-03-18";
-        QTest::newRow("month") << "month" << 2023 << 3 << "2023-03-18";
-        QTest::newRow("december") << "month" << 2023 << 12 << "2023-12-01";
-        QTest::newRow("year") << "year" << 2023 << 3 << "2023-03-18";
-        QTest::newRow("all") << "all" << 2023 << 3 << "2023-03-18";
-        QTest::newRow("empty month") << "month" << 2030 << 1 << "2030-01-01";
+        QTest::newRow("date") << "date" << "2023-03-18";
+        QTest::newRow("month") << "month" << "2023-03-18";
+        QTest::newRow("december") << "month" << "2023-12-01";
+        QTest::newRow("year") << "year" << "2023-03-18";
+        QTest::newRow("all") << "all" << "2023-03-18";
+        QTest::newRow("empty month") << "month" << "2030-01-01";
     }
 
     void statisticsEqualCountingOverTheNotes()
     {
         QFETCH(QString, mode);
-        QFETCH(int, year);
-        QFETCH(int, month);
         QFETCH(QString, date);
 
         const QString file = dir.filePath("mixed.db");
         if (!QFile::exists(file))
             write_mixed_diary(file);
         DatabaseManager db(file);
-        const QList<NoteRow> rows = db.get_filtered_notes(CHILD, mode, year, month, date);
-        const auto expected = count_over_rows(rows);
-        const auto actual = db.get_mood_statistics_filtered(CHILD, mode, year, month, date);
+        const Period period = Period::from_mode(mode, day_of(date));
+        const auto expected = count_over_notes(notes_in(db, CHILD, period));
+        const auto actual = db.get_mood_statistics_filtered(CHILD, period);
         QCOMPARE(actual.first, expected.first);
         QCOMPARE(actual.second, expected.second);
-        if (mode != "date" && year != 2030)
+        if (mode != "date" && !date.startsWith("2030"))
             QVERIFY(!actual.first.isEmpty() && !actual.second.isEmpty());
     }
 
@@ -353,8 +349,8 @@ private:
             for (int k = 0; k < (i % 3); ++k)
                 high << high_words.at((i * 3 + k) % high_words.size());
             const auto photo_data = i % 2 ? std::optional<QByteArray>(photo) : std::nullopt;
-            QVERIFY(db.save_note(CHILD, day, "엄마", "", "", "", low, high, photo_data));
-            QVERIFY(db.save_note(SIBLING, day, "아빠", "", "", "", high, low, std::nullopt));
+            QVERIFY(save_over(db, CHILD, day, "엄마", "", "", "", low, high, photo_data));
+            QVERIFY(save_over(db, SIBLING, day, "아빠", "", "", "", high, low, std::nullopt));
         }
         RawDb raw(file);
         QVERIFY(raw.exec("UPDATE notes SET mood_high = NULL WHERE date = '2023-03-18' AND user_id = 1"));

@@ -13,7 +13,8 @@ namespace {
 NoteData note_on(const QString& date)
 {
     NoteData note;
-    note.date = date;
+    note.date = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
+    note.stored_date = date;
     note.observer = QStringLiteral("엄마");
     note.emotion = QStringLiteral("즐거웠다");
     note.growth = QStringLiteral("일찍 자기");

@@ -38,9 +38,9 @@ private slots:
         copy = made.path;
         // The diary moves on after the copy: a note more, one changed.
         DatabaseManager db(diary);
-        QVERIFY(db.save_note(1, QStringLiteral("2026-12-15"), FIXTURE_OBSERVER, QStringLiteral("복원하면 사라질 글"),
+        QVERIFY(save_over(db, 1, QStringLiteral("2026-12-15"), FIXTURE_OBSERVER, QStringLiteral("복원하면 사라질 글"),
                              QString(), QString(), {}, {}, std::nullopt));
-        QVERIFY(db.save_note(1, today_text(), FIXTURE_OBSERVER, QStringLiteral("고쳐 쓴 글"), QString(), QString(),
+        QVERIFY(save_over(db, 1, today_text(), FIXTURE_OBSERVER, QStringLiteral("고쳐 쓴 글"), QString(), QString(),
                              {}, {}, noise(50'000, 9)));
     }
 
@@ -64,7 +64,7 @@ private slots:
         // one can be restored in turn.
         {
             DatabaseManager db(diary);
-            QVERIFY(db.save_note(1, QStringLiteral("2026-12-16"), FIXTURE_OBSERVER, QStringLiteral("복원 뒤"),
+            QVERIFY(save_over(db, 1, QStringLiteral("2026-12-16"), FIXTURE_OBSERVER, QStringLiteral("복원 뒤"),
                                  QString(), QString(), {}, {}, std::nullopt));
         }
         const QList<BackupEntry> listed = DiaryBackup(diary).list_copies();
@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(int(DiaryBackup(diary).restore_from(old, NOW).status), int(BackupStatus::Done));
         QCOMPARE(file_bytes(old), old_bytes);
         DatabaseManager db(diary);
-        QCOMPARE(db.load_note(1, QStringLiteral("2024-05-05"))->emotion, QStringLiteral("옛 기록"));
+        QCOMPARE(stored_note(db, 1, QStringLiteral("2024-05-05"))->emotion, QStringLiteral("옛 기록"));
     }
 
     void refusesWhatIsNotAWholeDiary_data()
@@ -283,7 +283,7 @@ private slots:
         make_large_diary(big, 40, 30'000);
         {
             DatabaseManager db(diary);
-            QVERIFY(db.save_note(1, QStringLiteral("2026-01-01"), QString(), QStringLiteral("크게"), QString(),
+            QVERIFY(save_over(db, 1, QStringLiteral("2026-01-01"), QString(), QStringLiteral("크게"), QString(),
                                  QString(), {}, {}, noise(1'000'000, 4)));
         }
         const QByteArray diary_bytes = file_bytes(diary);

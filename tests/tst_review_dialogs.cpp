@@ -186,12 +186,12 @@ private slots:
         db.add_user("아이");
         db.add_user("동생");
         for (const char* date : {"2024-02-26", "2024-03-10", "2024-04-02", "2019-07-01"})
-            QVERIFY(db.save_note(1, date, "", "", "", "", NO_MOODS, NO_MOODS, std::nullopt));
-        QVERIFY(db.save_note(2, "2024-03-11", "", "", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+            QVERIFY(save_over(db, 1, date, "", "", "", "", NO_MOODS, NO_MOODS, std::nullopt));
+        QVERIFY(save_over(db, 2, "2024-03-11", "", "", "", "", NO_MOODS, NO_MOODS, std::nullopt));
 
         CalendarDialog dialog(db, 1);
         QCOMPARE(dialog.marked_dates,
-                 (QSet<QString>{"2024-02-26", "2024-03-10", "2024-04-02", "2019-07-01"}));
+                 (QSet<QDate>{QDate(2024, 2, 26), QDate(2024, 3, 10), QDate(2024, 4, 2), QDate(2019, 7, 1)}));
         QCOMPARE(dialog.windowTitle(), QString("기록 확인하기"));
         QCOMPARE(dialog.size(), QSize(400, 350));
         QCOMPARE(dialog.calendar->verticalHeaderFormat(), QCalendarWidget::NoVerticalHeader);
@@ -315,7 +315,7 @@ private slots:
         {
             DatabaseManager db(path);
             db.add_user("아이");
-            QVERIFY(db.save_note(1, "2024-02-26", "엄마", "눈이 왔다", "", "", {"슬픈"}, NO_MOODS,
+            QVERIFY(save_over(db, 1, "2024-02-26", "엄마", "눈이 왔다", "", "", {"슬픈"}, NO_MOODS,
                                  std::nullopt));
         }
         DiaryWindow app(path);
@@ -528,10 +528,10 @@ private slots:
         {
             DatabaseManager db(path);
             db.add_user("아이");
-            db.save_note(1, "2024-03-01", "", "", "", "", {"슬픈"}, {"기쁜"}, std::nullopt);
-            db.save_note(1, "2024-03-07", "", "", "", "", {"피곤한", "슬픈"}, {}, std::nullopt);
-            db.save_note(1, "2024-12-25", "", "", "", "", {"외로운"}, {}, std::nullopt);
-            db.save_note(1, "2023-05-05", "", "", "", "", {"슬픈", "화나는"}, {}, std::nullopt);
+            save_over(db, 1, "2024-03-01", "", "", "", "", {"슬픈"}, {"기쁜"}, std::nullopt);
+            save_over(db, 1, "2024-03-07", "", "", "", "", {"피곤한", "슬픈"}, {}, std::nullopt);
+            save_over(db, 1, "2024-12-25", "", "", "", "", {"외로운"}, {}, std::nullopt);
+            save_over(db, 1, "2023-05-05", "", "", "", "", {"슬픈", "화나는"}, {}, std::nullopt);
         }
         DiaryWindow app(path);
         app.navigate_to(app.current_user(), date);

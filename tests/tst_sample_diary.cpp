@@ -1,5 +1,6 @@
 #include "store/moods.h"
 #include "store/database_manager.h"
+#include "support/diaries.h"
 #include "tools/sample_diary/sample_diary.h"
 #include "support/files.h"
 #include "support/raw_db.h"
@@ -94,7 +95,7 @@ private slots:
         for (int u = 0; u < users.size(); ++u) {
             QCOMPARE(db.get_dates_with_notes(users[u].id).size(), 366);
             for (QDate day = plan.first_day(); day <= plan.last_day; day = day.addDays(1)) {
-                const std::optional<NoteData> note = db.load_note(users[u].id, day.toString("yyyy-MM-dd"));
+                const std::optional<NoteData> note = stored_note(db, users[u].id, day.toString("yyyy-MM-dd"));
                 QVERIFY(note);
                 QVERIFY(observers.contains(note->observer));
                 QVERIFY(note->emotion.size() > 40);

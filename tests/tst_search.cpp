@@ -46,7 +46,7 @@ void write_fixtures(DatabaseManager& db)
     db.add_user(QStringLiteral("하늘"));
     db.add_user(QStringLiteral("바다"));
     for (const Fixture& f : fixtures()) {
-        QVERIFY(db.save_note(f.user, QString::fromUtf8(f.date), QString::fromUtf8(f.observer),
+        QVERIFY(save_over(db, f.user, QString::fromUtf8(f.date), QString::fromUtf8(f.observer),
                              QString::fromUtf8(f.emotion), QString::fromUtf8(f.growth),
                              QString::fromUtf8(f.learning), f.low, f.high, std::nullopt));
     }
@@ -69,7 +69,7 @@ void make_indexed_fixtures(const QString& path)
 
 void save_simple(DatabaseManager& db, const QString& date, const QString& emotion)
 {
-    QVERIFY(db.save_note(1, date, FIXTURE_OBSERVER, emotion, QString(), QString(), NO_MOODS, NO_MOODS,
+    QVERIFY(save_over(db, 1, date, FIXTURE_OBSERVER, emotion, QString(), QString(), NO_MOODS, NO_MOODS,
                          std::nullopt));
 }
 
@@ -486,11 +486,14 @@ private slots:
             db.add_user(QStringLiteral("다른 아이"));
             for (const char* d : {"2021-03-01", "2024-03-01", "2024-03-02", "2024-02-29", "2026-03-01"})
                 save_simple(db, QString::fromLatin1(d), QStringLiteral("글"));
-            QVERIFY(db.save_note(2, QStringLiteral("2023-03-01"), QString(), QString(), QString(), QString(),
+            QVERIFY(save_over(db, 2, QStringLiteral("2023-03-01"), QString(), QString(), QString(), QString(),
                                  NO_MOODS, NO_MOODS, std::nullopt));
         }
         DatabaseManager db(path);
-        QCOMPARE(NoteSearch(db).earlier_years_same_day(1, date), expected);
+        QList<QDate> days;
+        for (const QString& text : expected)
+            days << day_of(text);
+        QCOMPARE(db.earlier_years_same_day(1, day_of(date)), days);
     }
 
     void datesWithMoodWord_data()
@@ -517,7 +520,7 @@ private slots:
             db.add_user(FIXTURE_USER);
             db.add_user(QStringLiteral("다른 아이"));
             const auto note = [&](qint64 user, const char* date, QStringList low, QStringList high) {
-                QVERIFY(db.save_note(user, QString::fromLatin1(date), QString(), QString(), QString(), QString(),
+                QVERIFY(save_over(db, user, QString::fromLatin1(date), QString(), QString(), QString(), QString(),
                                      low, high, std::nullopt));
             };
             note(1, "2024-03-31", {"슬픈", "피곤한"}, {});
@@ -527,7 +530,7 @@ private slots:
             note(2, "2024-03-15", {"슬픈"}, {"기쁜"});
         }
         DatabaseManager db(path);
-        QCOMPARE(NoteSearch(db).dates_with_mood_word(1, mode, 2024, 3, QStringLiteral("2024-03-01"), word), expected);
+        QCOMPARE(db.dates_with_mood_word(1, Period::from_mode(mode, QDate(2024, 3, 1)), word), expected);
     }
 };
 

@@ -63,7 +63,7 @@ private slots:
         db.add_user(FIXTURE_USER);
         db.add_user(QStringLiteral("바다"));
         const auto save = [&](qint64 user, const QString& date, const QString& emotion) {
-            QVERIFY(db.save_note(user, date, FIXTURE_OBSERVER, emotion, QString(), QString(), NO_MOODS, NO_MOODS,
+            QVERIFY(save_over(db, user, date, FIXTURE_OBSERVER, emotion, QString(), QString(), NO_MOODS, NO_MOODS,
                                  std::nullopt));
         };
         save(1, QStringLiteral("2024-03-01"), QStringLiteral("놀이터에서 친구와 놀았다"));

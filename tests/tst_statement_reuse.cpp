@@ -11,7 +11,7 @@ namespace {
 bool save_plain(DatabaseManager& db, qint64 user, const QString& date, const QString& observer,
                 const QString& emotion)
 {
-    return db.save_note(user, date, observer, emotion, QString(), QString(), NO_MOODS, NO_MOODS, std::nullopt);
+    return save_over(db, user, date, observer, emotion, QString(), QString(), NO_MOODS, NO_MOODS, std::nullopt);
 }
 
 // Operations that read and leave; none may leave the file locked.
@@ -38,7 +38,7 @@ private slots:
                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
 
         QVERIFY(!save_plain(db, user, "2025-01-01", "거부", "lost"));
-        QCOMPARE(db.load_note(user, "2025-01-01")->emotion, QString("first"));
+        QCOMPARE(stored_note(db, user, "2025-01-01")->emotion, QString("first"));
         QVERIFY(save_plain(db, user, "2025-01-01", "아빠", "second"));
         QVERIFY(save_plain(db, user, "2025-01-02", "아빠", "third"));
 
@@ -76,10 +76,10 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             switch (reader) {
             case Reader::LoadFound:
-                QVERIFY(db.load_note(user, "2025-01-01"));
+                QVERIFY(stored_note(db, user, "2025-01-01"));
                 break;
             case Reader::LoadMissing:
-                QVERIFY(!db.load_note(user, "2030-01-01"));
+                QVERIFY(!stored_note(db, user, "2030-01-01"));
                 break;
             case Reader::Dates:
                 QCOMPARE(db.get_dates_with_notes(user).size(), 2);
@@ -91,13 +91,13 @@ private slots:
                 QCOMPARE(db.get_observers().size(), 1);
                 break;
             case Reader::StoppedEarly:
-                db.for_each_filtered_note(user, "all", 0, 0, QString(), [](const NoteRow&) { return false; });
+                db.for_each_filtered_note(user, Period(Period::Kind::All, QDate()), [](const NoteData&) { return false; });
                 break;
             case Reader::Count:
-                QCOMPARE(db.count_filtered_notes(user, "all", 0, 0, QString()), 2);
+                QCOMPARE(db.count_filtered_notes(user, Period(Period::Kind::All, QDate())), 2);
                 break;
             case Reader::Statistics:
-                db.get_mood_statistics_filtered(user, "all", 0, 0, QString());
+                db.get_mood_statistics_filtered(user, Period(Period::Kind::All, QDate()));
                 break;
             case Reader::Save:
                 QVERIFY(save_plain(db, user, "2025-01-03", "엄마", "c"));
@@ -120,15 +120,16 @@ private slots:
 
         QStringList outer;
         int inner_rows = 0;
-        db.for_each_filtered_note(user, "all", 0, 0, QString(), [&](const NoteRow& row) {
-            outer << row.at(2).toString();
+        const Period all(Period::Kind::All, QDate());
+        db.for_each_filtered_note(user, all, [&](const NoteData& read) {
+            outer << read.stored_date;
             // The same query again while the first is still being read.
-            db.for_each_filtered_note(user, "all", 0, 0, QString(), [&](const NoteRow&) {
+            db.for_each_filtered_note(user, all, [&](const NoteData&) {
                 ++inner_rows;
                 return true;
             });
-            const std::optional<NoteData> note = db.load_note(user, row.at(2).toString());
-            return note && note->emotion == row.at(2).toString();
+            const std::optional<NoteData> note = db.load_note(user, read.date).note;
+            return note && note->emotion == read.stored_date;
         });
         QCOMPARE(outer, dates);
         QCOMPARE(inner_rows, 9);
@@ -141,18 +142,18 @@ private slots:
         DatabaseManager db(a);
         const qint64 user = *db.add_user("아이");
         QVERIFY(save_plain(db, user, "2025-05-05", "엄마", "in a"));
-        QVERIFY(db.load_note(user, "2025-05-05"));
+        QVERIFY(stored_note(db, user, "2025-05-05"));
 
         db.switch_database(b);
-        QVERIFY(!db.load_note(user, "2025-05-05"));
+        QVERIFY(!stored_note(db, user, "2025-05-05"));
         QCOMPARE(*db.add_user("아이"), user);
         QVERIFY(save_plain(db, user, "2025-05-05", "아빠", "in b"));
-        QCOMPARE(db.get_dates_with_notes(user), QStringList{"2025-05-05"});
+        QCOMPARE(db.get_dates_with_notes(user), QList<QDate>{QDate(2025, 5, 5)});
 
         QCOMPARE(RawDb(a).rows("SELECT emotion_text FROM notes"), (QList<QVariantList>{{"in a"}}));
         QCOMPARE(RawDb(b).rows("SELECT emotion_text FROM notes"), (QList<QVariantList>{{"in b"}}));
         db.switch_database(a);
-        QCOMPARE(db.load_note(user, "2025-05-05")->emotion, QString("in a"));
+        QCOMPARE(stored_note(db, user, "2025-05-05")->emotion, QString("in a"));
     }
 
     void datesKeepTheirExactText_data()
@@ -165,14 +166,25 @@ private slots:
         QTest::newRow("empty") << QString("");
     }
 
+    // As another tool may have written them: a date out of form is read
+    // with its text as it is, and is no day of the calendar.
     void datesKeepTheirExactText()
     {
         QFETCH(QString, date);
-        DatabaseManager db(dir.filePath(QStringLiteral("dates-%1.db").arg(QTest::currentDataTag())));
-        const qint64 user = *db.add_user("아이");
-        QVERIFY(save_plain(db, user, date, "엄마", "x"));
-        QCOMPARE(db.get_dates_with_notes(user), QStringList{date});
-        QCOMPARE(db.load_note(user, date)->date, date);
+        const QString file = dir.filePath(QStringLiteral("dates-%1.db").arg(QTest::currentDataTag()));
+        { DatabaseManager(file).add_user("아이"); }
+        QVERIFY(RawDb(file).run("INSERT INTO notes (user_id, date, observer_name, emotion_text) VALUES (?, ?, ?, ?)",
+                                {qint64(1), date, QString("엄마"), QString("x")}));
+        DatabaseManager db(file);
+        QStringList read;
+        db.for_each_filtered_note(1, Period(Period::Kind::All, QDate()), [&](const NoteData& note) {
+            read << note.stored_date;
+            return note.emotion == "x";
+        });
+        QCOMPARE(read, QStringList{date});
+        const QDate day = day_of(date);
+        QCOMPARE(db.get_dates_with_notes(1), day.isValid() ? QList<QDate>{day} : QList<QDate>{});
+        QCOMPARE(db.load_note(1, day).note.has_value(), day.isValid());
     }
 
     void tallyCountsLikeTheTexts_data()

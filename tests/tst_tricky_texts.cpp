@@ -224,8 +224,7 @@ private slots:
         // Clearing the form for another date forgets the stored text.
         app.navigate_to(app.current_user(), QDate::currentDate().addDays(10));
         app.save_data();
-        QCOMPARE(DatabaseManager(path)
-                     .load_note(1, QDate::currentDate().addDays(10).toString(QStringLiteral("yyyy-MM-dd")))
+        QCOMPARE(stored_note(DatabaseManager(path), 1, QDate::currentDate().addDays(10).toString(QStringLiteral("yyyy-MM-dd")))
                      ->learning,
                  QString());
     }

@@ -77,9 +77,9 @@ class TestUnsavedChanges : public EditorTestBase
             db.add_observer(QStringLiteral("아빠"));
             const QString day = today().toString(QStringLiteral("yyyy-MM-dd"));
             const QString before = today().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
-            db.save_note(1, day, QStringLiteral("엄마"), ON_FILE, {}, {}, {}, {}, std::nullopt);
-            db.save_note(1, before, QStringLiteral("엄마"), YESTERDAY, {}, {}, {}, {}, std::nullopt);
-            db.save_note(2, day, QStringLiteral("아빠"), QStringLiteral("서준의 글"), {}, {}, {}, {}, std::nullopt);
+            save_over(db, 1, day, QStringLiteral("엄마"), ON_FILE, {}, {}, {}, {}, std::nullopt);
+            save_over(db, 1, before, QStringLiteral("엄마"), YESTERDAY, {}, {}, {}, {}, std::nullopt);
+            save_over(db, 2, day, QStringLiteral("아빠"), QStringLiteral("서준의 글"), {}, {}, {}, {}, std::nullopt);
         }
         return open_window();
     }
@@ -237,7 +237,7 @@ void TestUnsavedChanges::question_only_when_the_form_differs()
         db.add_user(QStringLiteral("민지"));
         db.add_observer(QStringLiteral("엄마"));
         db.add_observer(QStringLiteral("아빠"));
-        db.save_note(1, today().toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("엄마"), ON_FILE, {}, {},
+        save_over(db, 1, today().toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("엄마"), ON_FILE, {}, {},
                      {QStringLiteral("슬픈")}, {}, encoded(two_colour_image(40, 30), "PNG"));
     }
     auto window = open_window();
@@ -289,7 +289,8 @@ void TestUnsavedChanges::a_failed_save_stays()
                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     prompts->choices.enqueue(SAVE);
     QVERIFY(!window->navigate_to(window->current_user(), today().addDays(-1)));
-    expect_last(prompts, Prompts::Icon::Critical, QStringLiteral("에러"), QStringLiteral("저장 중 문제가 발생했습니다."));
+    expect_last(prompts, Prompts::Icon::Critical, QStringLiteral("에러"),
+                QStringLiteral("저장 중 문제가 발생했습니다.\nrefused"));
     QCOMPARE(window->current_date(), today());
     QCOMPARE(window->emotion_text->toPlainText(), WRITTEN);
     QVERIFY(window->has_unsaved_changes());
@@ -392,7 +393,7 @@ void TestUnsavedChanges::note_changed_elsewhere_is_not_overwritten_unasked()
     {
         // Another program writes the same day's note meanwhile.
         DatabaseManager elsewhere(diary_path());
-        QVERIFY(elsewhere.save_note(1, day.toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("아빠"),
+        QVERIFY(save_over(elsewhere, 1, day.toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("아빠"),
                                     QStringLiteral("다른 곳의 글"), {}, {}, {}, {}, std::nullopt));
     }
     if (!answer.isEmpty())
@@ -492,7 +493,7 @@ void TestUnsavedChanges::texts_are_shown_as_plain_text()
     // A user's name on the report page: its markup is the name itself.
     PDFReportWidget page;
     NoteData note;
-    note.date = QStringLiteral("2026-03-14");
+    note.date = QDate(2026, 3, 14);
     note.observer = markup;
     page.update_content(note, markup);
     for (QLabel* label : {page.obs_label(), page.user_label()}) {

@@ -33,7 +33,7 @@ inline void make_large_diary(const QString& path, int notes, int photo_bytes)
     db.add_observer(FIXTURE_OBSERVER);
     for (int i = 0; i < notes; ++i) {
         const QString date = QDate(2020, 1, 1).addDays(i).toString(QStringLiteral("yyyy-MM-dd"));
-        QVERIFY(db.save_note(1, date, FIXTURE_OBSERVER, QStringLiteral("큰 일기 %1").arg(i), QString(), QString(),
+        QVERIFY(save_over(db, 1, date, FIXTURE_OBSERVER, QStringLiteral("큰 일기 %1").arg(i), QString(), QString(),
                              {}, {QStringLiteral("기쁜")}, noise(photo_bytes, quint32(i + 7))));
     }
 }

@@ -18,7 +18,7 @@ inline QString crash_date(int i)
 inline NoteData crash_note(int i)
 {
     NoteData note;
-    note.date = crash_date(i);
+    note.date = QDate::fromString(crash_date(i), QStringLiteral("yyyy-MM-dd"));
     note.observer = QStringLiteral("관찰자 %1").arg(i % 7);
     note.emotion = QStringLiteral("#%1 오늘은 ").arg(i) + QString((i * 37) % 3000, QChar(u'가' + i % 50));
     note.growth = QStringLiteral("다짐 %1").arg(i);

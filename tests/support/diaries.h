@@ -18,6 +18,56 @@ inline QString today_text()
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+inline QDate day_of(const QString& text)
+{
+    return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+}
+
+inline NoteData note_of(const QString& date, const QString& observer, const QString& emotion,
+                        const QString& growth = {}, const QString& learning = {}, const QStringList& low = {},
+                        const QStringList& high = {}, const std::optional<QByteArray>& photo = std::nullopt)
+{
+    NoteData note;
+    note.date = day_of(date);
+    note.observer = observer;
+    note.emotion = emotion;
+    note.growth = growth;
+    note.learning = learning;
+    note.mood_low = low;
+    note.mood_high = high;
+    note.photo_data = photo;
+    return note;
+}
+
+// Saves over whatever the file holds on that day, even when another copy
+// writes it in between.
+inline SaveResult save_over(DatabaseManager& db, qint64 user, const NoteData& note)
+{
+    // Failures are the save's to report: nothing is read before it.
+    SaveResult result = db.save_note(user, note, NoteVersion());
+    while (result.outcome == SaveOutcome::ChangedMeanwhile)
+        result = db.save_note(user, note, result.version);
+    return result;
+}
+
+inline bool save_over(DatabaseManager& db, qint64 user, const QString& date, const QString& observer,
+                      const QString& emotion, const QString& growth, const QString& learning,
+                      const QStringList& low, const QStringList& high, const std::optional<QByteArray>& photo)
+{
+    return save_over(db, user, note_of(date, observer, emotion, growth, learning, low, high, photo)).outcome
+        == SaveOutcome::Saved;
+}
+
+inline std::optional<NoteData> stored_note(DatabaseManager&& db, qint64 user, const QString& date)
+{
+    return db.load_note(user, day_of(date)).note;
+}
+
+inline std::optional<NoteData> stored_note(DatabaseManager& db, qint64 user, const QString& date)
+{
+    return db.load_note(user, day_of(date)).note;
+}
+
 // Bytes that do not compress: a photo that spans many pages.
 inline QByteArray noise(int size, quint32 seed)
 {
@@ -38,9 +88,9 @@ inline void make_diary(const QString& path)
     const QDate today = QDate::currentDate();
     for (int k = 0; k < 3; ++k) {
         const QString date = today.addDays(-k).toString(QStringLiteral("yyyy-MM-dd"));
-        QVERIFY(db.save_note(1, date, FIXTURE_OBSERVER, QStringLiteral("기록 %1").arg(k),
-                             QStringLiteral("다짐"), QStringLiteral("배움"), {QStringLiteral("슬픈")},
-                             {QStringLiteral("기쁜")}, noise(20'000 + k * 5'000, k + 1)));
+        QVERIFY(save_over(db, 1, date, FIXTURE_OBSERVER, QStringLiteral("기록 %1").arg(k),
+                          QStringLiteral("다짐"), QStringLiteral("배움"), {QStringLiteral("슬픈")},
+                          {QStringLiteral("기쁜")}, noise(20'000 + k * 5'000, k + 1)));
     }
 }
 

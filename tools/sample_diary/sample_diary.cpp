@@ -210,8 +210,17 @@ SampleDiaryReport write_notes(const SampleDiaryPlan& plan, const QString& path,
                 ++report.photos;
                 report.photo_bytes += photo->size();
             }
-            if (!db.save_note(user_ids.at(u), date, note.observer, note.emotion, note.growth,
-                              note.learning, note.mood_low, note.mood_high, photo))
+            NoteData stored;
+            stored.date = day;
+            stored.observer = note.observer;
+            stored.emotion = note.emotion;
+            stored.growth = note.growth;
+            stored.learning = note.learning;
+            stored.mood_low = note.mood_low;
+            stored.mood_high = note.mood_high;
+            stored.photo_data = photo;
+            // A new file: no day has a note before this one.
+            if (db.save_note(user_ids.at(u), stored, NoteVersion()).outcome != SaveOutcome::Saved)
                 throw SampleDiaryError(QStringLiteral("%1의 %2 기록을 저장하지 못했습니다.")
                                            .arg(sample_user_name(u), date));
             ++report.notes;

@@ -228,8 +228,7 @@ QDate day_to_show(DoranDiaryApp& window, const QDate& last)
         throw ShotFailed(QStringLiteral("일기에 사용자가 없습니다."));
     for (int back = 0; back < DAYS_TO_SEARCH; ++back) {
         const QDate day = last.addDays(-back);
-        const std::optional<NoteData> note =
-            window.diary().load_note(*window.current_user(), day.toString(QStringLiteral("yyyy-MM-dd")));
+        const std::optional<NoteData> note = window.diary().load_note(*window.current_user(), day).note;
         if (note && good_for_pictures(*note))
             return day;
     }
