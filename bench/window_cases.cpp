@@ -126,7 +126,7 @@ QList<CaseLine> day_pick_case(BenchContext& ctx)
 // A note's texts as megabytes pasted, or written by another tool, leave
 // them: one without a line break, one of short lines, one without even a
 // space; `letters` in all.
-NoteData long_note(const QString& date, qsizetype letters)
+NoteData long_note(const QDate& date, qsizetype letters)
 {
     NoteData note;
     note.date = date;
@@ -142,15 +142,16 @@ QList<CaseLine> day_pick_long_case(BenchContext& ctx)
     const QString path = ctx.scratch_path(QStringLiteral("long-texts.db"));
     const QDate long_day(2025, 6, 1);
     const QDate short_day(2025, 6, 2);
-    const NoteData note = long_note(long_day.toString(Qt::ISODate), ctx.quick() ? 500'000 : 5'000'000);
+    const NoteData note = long_note(long_day, ctx.quick() ? 500'000 : 5'000'000);
     const qsizetype bytes = note.emotion.toUtf8().size() + note.growth.toUtf8().size() + note.learning.toUtf8().size();
     {
         DatabaseManager db(path);
         db.add_user(QStringLiteral("하늘"));
         const qint64 user = first_user(db);
-        if (!db.save_note(user, note.date, QString(), note.emotion, note.growth, note.learning, {}, {}, std::nullopt)
-            || !db.save_note(user, short_day.toString(Qt::ISODate), QString(), QStringLiteral("놀이터에서 놀았다"),
-                             QString(), QString(), {}, {}, std::nullopt))
+        NoteData short_note;
+        short_note.date = short_day;
+        short_note.emotion = QStringLiteral("놀이터에서 놀았다");
+        if (!save_replacing(db, user, note) || !save_replacing(db, user, short_note))
             throw BenchFailure(QStringLiteral("the notes of the long-text diary were not saved"));
     }
     DoranDiaryApp window(path);

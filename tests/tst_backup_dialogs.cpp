@@ -276,7 +276,7 @@ private slots:
         days << QDate(2099, 3, 1) << QDate(2099, 3, 2) << QDate(2026, 11, 7) << QDate(2026, 11, 8);
         for (const QDate& day : days) {
             now = QDateTime(day, QTime(9, 30));
-            QVERIFY(db.save_note(1, QStringLiteral("2001-01-01"), FIXTURE_OBSERVER, day.toString(Qt::ISODate),
+            QVERIFY(save_over(db, 1, QStringLiteral("2001-01-01"), FIXTURE_OBSERVER, day.toString(Qt::ISODate),
                                  QString(), QString(), {}, {}, std::nullopt));
             notices.clear();
             actions.after_successful_save();

@@ -378,7 +378,7 @@ void TestFindingAndCopies::restore_keeps_the_link_the_diary_was_opened_by()
     window->emotion_text->setPlainText(QStringLiteral("복원한 뒤에 쓴 글"));
     window->save_btn->click();
     QCOMPARE(prompts->messages.last().title, QStringLiteral("성공"));
-    QCOMPARE(DatabaseManager(real).load_note(window->current_user().value(), QStringLiteral("2026-03-11"))->emotion,
+    QCOMPARE(DatabaseManager(real).load_note(window->current_user().value(), QDate(2026, 3, 11)).note->emotion,
              QStringLiteral("복원한 뒤에 쓴 글"));
 }
 

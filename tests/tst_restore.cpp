@@ -220,7 +220,7 @@ private slots:
 
         {
             DatabaseManager db(link);
-            QVERIFY(db.save_note(1, QStringLiteral("2001-02-03"), FIXTURE_OBSERVER, QStringLiteral("링크로 쓴 글"),
+            QVERIFY(save_over(db, 1, QStringLiteral("2001-02-03"), FIXTURE_OBSERVER, QStringLiteral("링크로 쓴 글"),
                                  QString(), QString(), {}, {}, std::nullopt));
         }
         QCOMPARE(all_notes(real).size(), in_copy.size() + 1);

@@ -33,7 +33,7 @@ QString long_text()
 NoteData huge_note()
 {
     NoteData note;
-    note.date = today_text();
+    note.date = QDate::currentDate();
     note.observer = FIXTURE_OBSERVER;
     for (int i = 0; note.emotion.size() < 3'000'000; ++i)
         note.emotion += QStringLiteral("낱말%1 ").arg(i);
@@ -45,8 +45,7 @@ NoteData huge_note()
 void save(const QString& path, const NoteData& note)
 {
     DatabaseManager db(path);
-    QVERIFY(db.save_note(1, note.date, note.observer, note.emotion, note.growth, note.learning, {}, {},
-                         std::nullopt));
+    QCOMPARE(save_over(db, 1, note).outcome, SaveOutcome::Saved);
 }
 
 // A diary as the window finds it, its search index built, with `note`.
@@ -265,7 +264,7 @@ private slots:
         QVERIFY(app.has_unsaved_changes());
         QVERIFY(app.save_data());
         QCOMPARE(fake->messages.last().title, QStringLiteral("성공"));
-        const std::optional<NoteData> saved = DatabaseManager(path).load_note(1, today_text());
+        const std::optional<NoteData> saved = DatabaseManager(path).load_note(1, QDate::currentDate()).note;
         QVERIFY(saved);
         QCOMPARE(saved->emotion, QStringLiteral("ab") + note.emotion);
         QCOMPARE(saved->growth, note.growth);
@@ -284,7 +283,7 @@ private slots:
         const QString small = dir.filePath(QStringLiteral("small-probe.db"));
         const QString huge = dir.filePath(QStringLiteral("huge-probe.db"));
         NoteData note;
-        note.date = today_text();
+        note.date = QDate::currentDate();
         note.emotion = QStringLiteral("짧은 기록");
         make_diary_with(small, note);
         make_diary_with(huge, huge_note());
