@@ -128,6 +128,11 @@ void BareDiary::step_done(sqlite3_stmt* stmt)
 void BareDiary::save(std::int64_t user_id, const BareNote& note)
 {
     step_done(begin_);
+    // The window saves over the note it loaded: the note in the file is read
+    // before the write, to see that no one changed it, and after, as the
+    // version the next save expects. The floor reads it the same way.
+    BareNote stored;
+    load(user_id, note.date, stored);
     sqlite3_bind_int64(upsert_, 1, user_id);
     bind_text(upsert_, 2, note.date);
     bind_text(upsert_, 3, note.observer);
@@ -146,6 +151,7 @@ void BareDiary::save(std::int64_t user_id, const BareNote& note)
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         fail("upsert");
     }
+    load(user_id, note.date, stored);
     step_done(commit_);
 }
 

@@ -62,13 +62,16 @@ QList<CaseLine> save_case(BenchContext& ctx)
     // stays the same from run to run.
     const QStringList dates = random_dates(diary.plan, ctx.reps(12, 3), 11);
     QList<NoteData> notes;
+    // As the window saves: over the version it loaded.
+    QList<NoteVersion> versions;
     std::vector<BareNote> bare_notes;
     for (const QString& date : dates) {
-        const std::optional<NoteData> note = diary.db.load_note(diary.user, QDate::fromString(date, QStringLiteral("yyyy-MM-dd"))).note;
-        if (!note)
+        const VersionedNote loaded = diary.db.load_note(diary.user, date_from_stored(date));
+        if (!loaded.note)
             throw BenchFailure(QStringLiteral("no note on %1 in the sample diary").arg(date));
-        notes << *note;
-        bare_notes.push_back(bare_from(*note));
+        notes << *loaded.note;
+        versions << loaded.version;
+        bare_notes.push_back(bare_from(*loaded.note));
     }
     const int n = int(notes.size());
     int next_ours = 0;
@@ -76,9 +79,11 @@ QList<CaseLine> save_case(BenchContext& ctx)
     const Comparison c = compare_alternating(
         ctx.reps(8, 2), n,
         [&](int) {
-            const NoteData& note = notes.at(next_ours++ % n);
-            if (!save_replacing(diary.db, diary.user, note))
-                throw BenchFailure(QStringLiteral("save_note failed on %1").arg(note.stored_date));
+            const int i = next_ours++ % n;
+            const SaveResult saved = diary.db.save_note(diary.user, notes.at(i), versions.at(i));
+            if (saved.outcome != SaveOutcome::Saved)
+                throw BenchFailure(QStringLiteral("save_note failed on %1").arg(notes.at(i).stored_date));
+            versions[i] = saved.version;
         },
         [&](int) { diary.bare.save(diary.user, bare_notes.at(size_t(next_base++ % n))); });
     CaseLine line = time_line(QStringLiteral("save"), c, Goal::most(1.10));

@@ -194,7 +194,7 @@ QList<QDate> DatabaseManager::get_dates_with_notes(qint64 user_id)
     CachedStatement select(*conn, "SELECT date FROM notes WHERE user_id = ?");
     select->bind(1, user_id);
     while (select->step()) {
-        const QDate day = QDate::fromString(select->text(0), QStringLiteral("yyyy-MM-dd"));
+        const QDate day = date_from_stored(select->text(0));
         if (day.isValid())
             dates << day;
     }
@@ -253,7 +253,7 @@ QList<QDate> DatabaseManager::earlier_years_same_day(qint64 user_id, const QDate
     select->bind(2, date);
     select->bind(3, date.right(6));
     while (select->step())
-        dates << QDate::fromString(select->text(0), QStringLiteral("yyyy-MM-dd"));
+        dates << date_from_stored(select->text(0));
     return dates;
 }
 

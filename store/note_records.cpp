@@ -10,11 +10,31 @@ QString text_at(const QVariantList& values, StoredColumn column)
 
 } // namespace
 
+QDate date_from_stored(const QString& text)
+{
+    // A date pattern is read through the locale's machinery: ten times the
+    // cost of the whole query for a decade of calendar marks.
+    if (text.size() != 10 || text.at(4) != u'-' || text.at(7) != u'-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (int i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[part] = parts[part] * 10 + (c - u'0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
 NoteData note_from_stored(const QVariantList& values)
 {
     NoteData note;
     note.stored_date = text_at(values, StoredColumn::Date);
-    note.date = QDate::fromString(note.stored_date, QStringLiteral("yyyy-MM-dd"));
+    note.date = date_from_stored(note.stored_date);
     note.observer = text_at(values, StoredColumn::Observer);
     note.emotion = text_at(values, StoredColumn::Emotion);
     note.growth = text_at(values, StoredColumn::Growth);

@@ -42,6 +42,9 @@ NoteData note_from_stored(const QVariantList& values);
 // A date as every note's date is written: "yyyy-MM-dd", so that text order
 // is date order.
 QString stored_date_text(const QDate& date);
+// The day a stored "yyyy-MM-dd" text names; an invalid date for any other
+// text (another tool's "2026-1-5", letters, a day that does not exist).
+QDate date_from_stored(const QString& text);
 
 struct NamedEntry
 {
