@@ -50,22 +50,6 @@ const OwnColumn NAME_COLUMNS[] = {{"id", "INTEGER"}, {"name", "TEXT"}};
 const QString DAMAGED_READ_ONLY =
     QStringLiteral("일기 파일이 손상되어 읽기 전용으로 열려 있습니다. 파일에는 아무것도 쓰지 않았습니다.");
 
-bool is_operational_error(int code)
-{
-    switch (code & 0xff) {
-    case SQLITE_ERROR:
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_READONLY:
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-    case SQLITE_CANTOPEN:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The columns as "SELECT *" gives them, generated ones included.
 QStringList column_names(Database& db, const char* table)
 {
@@ -289,7 +273,9 @@ bool has_photo_column(Database& db)
         probe.step();
         return true;
     } catch (const StoreError& e) {
-        if (!is_operational_error(e.code()))
+        // A missing column is SQLite's plain error; the file or disk in the
+        // way says nothing about the column either.
+        if ((e.code() & 0xff) != SQLITE_ERROR && !e.is_file_or_disk_failure())
             throw;
         return false;
     }

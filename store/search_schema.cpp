@@ -190,21 +190,11 @@ bool index_stands_in_the_way(Database& db, const StoreError& error)
 {
     if (error.code() == SQLITE_CORRUPT_VTAB)
         return true;
-    // Failures of the file or the disk are not the index's doing.
-    switch (error.code() & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_READONLY:
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-    case SQLITE_CANTOPEN:
-    case SQLITE_NOMEM:
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
+    // Failures of the file, the disk or the memory are not the index's doing.
+    const int primary = error.code() & 0xff;
+    if (error.is_file_or_disk_failure() || primary == SQLITE_NOMEM || primary == SQLITE_CORRUPT
+        || primary == SQLITE_NOTADB)
         return false;
-    default:
-        break;
-    }
     {
         Statement present(db, "SELECT 1 FROM sqlite_master WHERE name = ?");
         present.bind(1, QString::fromLatin1(TABLE));

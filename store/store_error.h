@@ -12,6 +12,9 @@ public:
 
     QString message() const { return message_; }
     int code() const { return code_; }
+    // The file, the disk or another connection stood in the way (busy,
+    // locked, read-only, I/O, full, cannot open): nothing about the records.
+    bool is_file_or_disk_failure() const;
 
 private:
     QString message_;
