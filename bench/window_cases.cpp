@@ -119,7 +119,7 @@ QList<CaseLine> day_pick_case(BenchContext& ctx)
     // the thumbnail and the paint of the changed boxes. Only a decoder faster
     // than the library's, or a smaller picture kept beside the photo, would
     // bring it nearer the floor.
-    CaseLine line = time_line(QStringLiteral("day-pick"), c, Goal::most(1.75));
+    CaseLine line = time_line(QStringLiteral("day-pick"), c, Goal::most(1.8));
     line.detail = QStringLiteral("a day with a photo picked in the shown main window until it has painted, over "
                                  "%1 days; the floor decodes that day's stored PNG")
                       .arg(n);

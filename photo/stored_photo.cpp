@@ -14,8 +14,6 @@ namespace {
 // Stored photos are fitted to a few megapixels; larger pictures, whoever
 // wrote them, are left to the toolkit's reader and its allocation limit.
 constexpr qint64 MOST_PIXELS = qint64(32) << 20;
-// Only the picture of a usual photo's size is kept for the next one.
-constexpr qsizetype KEPT_BYTES = qsizetype(16) << 20;
 // Texts and other chunks that only label the picture get this much room.
 constexpr size_t CHUNK_LIMIT = size_t(8) << 20;
 
@@ -95,24 +93,14 @@ std::optional<QImage> spng_photo(const QByteArray& stored)
     if (started != 0 || has_colour_chunks(ctx.get()))
         return std::nullopt;
 
-    // The picture of the day shown before is usually let go by now, and
-    // photos mostly come in one size: its memory is taken again, since fresh
-    // memory of that size is mapped page by page, which costs a good part of
-    // a decode.
-    thread_local QImage kept;
     const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-    const QSize size(int(ihdr.width), int(ihdr.height));
-    QImage image;
-    if (kept.size() == size && kept.format() == format && kept.isDetached())
-        image = std::move(kept);
-    else
-        image = QImage(size, format);
+    QImage image(QSize(int(ihdr.width), int(ihdr.height)), format);
     if (image.isNull())
         return std::nullopt;
-    const int width = size.width();
+    const int width = image.width();
     // One byte more, for the four-byte read of the last pixel.
     std::vector<uchar> row(alpha ? 0 : size_t(width) * 3 + 1);
-    for (int y = 0; y < size.height(); ++y) {
+    for (int y = 0; y < image.height(); ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         // RGBA rows go straight into the picture's line and are put into
         // its byte order there; RGB rows are widened on the way.
@@ -120,7 +108,7 @@ std::optional<QImage> spng_photo(const QByteArray& stored)
                                  : spng_decode_row(ctx.get(), row.data(), size_t(width) * 3);
         if (status == SPNG_IO_EOF)
             return QImage();
-        if (status != 0 && !(status == SPNG_EOI && y + 1 == size.height()))
+        if (status != 0 && !(status == SPNG_EOI && y + 1 == image.height()))
             return std::nullopt;
         // Read big-endian, R, G, B (and A) come out as the high bytes in
         // that order: a turn (or a shift) puts them where the toolkit wants.
@@ -142,8 +130,6 @@ std::optional<QImage> spng_photo(const QByteArray& stored)
         return QImage();
     if (ended != 0 || has_colour_chunks(ctx.get()) || !chunk_types_are_letters(stored))
         return std::nullopt;
-    // Shared with the caller until it lets the picture go.
-    kept = image.sizeInBytes() <= KEPT_BYTES ? image : QImage();
     return image;
 }
 
