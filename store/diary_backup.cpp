@@ -236,6 +236,14 @@ BackupOutcome DiaryBackup::make_daily_copy(const QDateTime& now, const CopyProgr
     return outcome;
 }
 
+BackupOutcome DiaryBackup::make_copy_before_change(const QDateTime& now, const CopyProgress& progress) const
+{
+    ExclusiveLock lock(names_.lock_file());
+    if (const std::optional<BackupOutcome> not_now = take_folder(lock))
+        return *not_now;
+    return write_copy(names_.diary(), names_.automatic(now, next_number()), progress);
+}
+
 BackupOutcome DiaryBackup::make_copy_to(const QString& target, const CopyProgress& progress) const
 {
     const QString path = QFileInfo(target).absoluteFilePath();

@@ -97,6 +97,11 @@ public:
     // never the one just made. Leftovers of a copy interrupted earlier are
     // removed first.
     BackupOutcome make_daily_copy(const QDateTime& now, const CopyProgress& progress = {}) const;
+    // A copy made before a change that cannot be undone otherwise (a note
+    // deleted): named and kept like an automatic copy, so that the restore
+    // lists it with its time, but made whenever asked and deleting no other
+    // copy. Counts as the day's automatic copy.
+    BackupOutcome make_copy_before_change(const QDateTime& now, const CopyProgress& progress = {}) const;
     // A copy at a place the user chose; a file there is replaced.
     BackupOutcome make_copy_to(const QString& target, const CopyProgress& progress = {}) const;
 
