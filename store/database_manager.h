@@ -177,6 +177,9 @@ public:
     // that names them (notes keep the observer by name). A name found only
     // in notes (written by another tool) is renamed there.
     CorrectionResult rename_observer(const QString& old_name, const QString& name);
+    // How many notes a name has: a user's by id, an observer's by name.
+    int count_user_notes(qint64 user_id);
+    int count_observer_notes(const QString& name);
     // Removes a name that no note belongs to; HasNotes otherwise.
     CorrectionResult remove_user(qint64 user_id);
     CorrectionResult remove_observer(const QString& name);

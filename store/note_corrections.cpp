@@ -135,11 +135,21 @@ CorrectionResult DatabaseManager::rename_observer(const QString& old_name, const
     return result;
 }
 
+int DatabaseManager::count_user_notes(qint64 user_id)
+{
+    return count_of(*conn, "SELECT count(*) FROM notes WHERE user_id = ?", QVariant(user_id));
+}
+
+int DatabaseManager::count_observer_notes(const QString& name)
+{
+    return count_of(*conn, "SELECT count(*) FROM notes WHERE observer_name = ?", QVariant(name));
+}
+
 CorrectionResult DatabaseManager::remove_user(qint64 user_id)
 {
     refuse_writes_when_damaged();
     WriteTransaction txn(*conn);
-    const int notes = count_of(*conn, "SELECT count(*) FROM notes WHERE user_id = ?", QVariant(user_id));
+    const int notes = count_user_notes(user_id);
     if (notes > 0) {
         CorrectionResult result = outcome(CorrectionOutcome::HasNotes);
         result.notes = notes;
@@ -160,7 +170,7 @@ CorrectionResult DatabaseManager::remove_observer(const QString& name)
 {
     refuse_writes_when_damaged();
     WriteTransaction txn(*conn);
-    const int notes = count_of(*conn, "SELECT count(*) FROM notes WHERE observer_name = ?", QVariant(name));
+    const int notes = count_observer_notes(name);
     if (notes > 0) {
         CorrectionResult result = outcome(CorrectionOutcome::HasNotes);
         result.notes = notes;
