@@ -4,7 +4,10 @@
 #include "app/name_lists.h"
 #include "app/note_form.h"
 #include "dialogs/move_note_dialog.h"
+#include "dialogs/restore_dialog.h"
+#include "store/backup_plan.h"
 #include "store/database_manager.h"
+#include "store/diary_backup.h"
 #include "uikit/prompts.h"
 
 #include <QComboBox>
@@ -70,29 +73,30 @@ void EditActions::add_menu(QMenuBar* bar)
 
 void EditActions::add_context_menus(QWidget* date_button)
 {
-    const auto make_menu = [this](QWidget* owner, const QString& rename, void (EditActions::*on_rename)(),
-                                  const QString& remove, void (EditActions::*on_remove)()) {
-        auto* menu = new QMenu(owner);
-        connect(menu->addAction(rename), &QAction::triggered, this, on_rename);
-        connect(menu->addAction(remove), &QAction::triggered, this, on_remove);
+    using Handler = void (EditActions::*)();
+    const auto offer = [this](QWidget* owner, const QString& first, Handler on_first, const QString& second,
+                              Handler on_second) {
         owner->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(owner, &QWidget::customContextMenuRequested, this,
-                [this, menu, owner](const QPoint& pos) { popup(*menu, owner, pos); });
-        return menu;
+                [=, this](const QPoint& pos) {
+                    // The entry chosen runs once the menu has closed, as the
+                    // entries of the menu bar do.
+                    QMenu menu(owner);
+                    QAction* a = menu.addAction(first);
+                    QAction* b = menu.addAction(second);
+                    QAction* chosen = Prompts::current().exec_menu(menu, owner->mapToGlobal(pos));
+                    if (chosen == a)
+                        (this->*on_first)();
+                    else if (chosen == b)
+                        (this->*on_second)();
+                });
     };
-    user_menu_ = make_menu(w_.names.user_list(), QStringLiteral("이름 바꾸기…"), &EditActions::rename_user,
-                           QStringLiteral("지우기…"), &EditActions::remove_user);
-    observer_menu_ = make_menu(w_.names.observer_list(), QStringLiteral("이름 바꾸기…"),
-                               &EditActions::rename_observer, QStringLiteral("지우기…"), &EditActions::remove_observer);
-    note_menu_ = make_menu(date_button, QStringLiteral("이 날의 기록 옮기기…"), &EditActions::move_note,
-                           QStringLiteral("이 날의 기록 지우기…"), &EditActions::delete_note);
-}
-
-void EditActions::popup(QMenu& menu, QWidget* owner, const QPoint& pos)
-{
-    // The chosen entry runs here, after the menu has closed.
-    if (QAction* chosen = Prompts::current().exec_menu(menu, owner->mapToGlobal(pos)))
-        chosen->trigger();
+    offer(w_.names.user_list(), QStringLiteral("이름 바꾸기…"), &EditActions::rename_user, QStringLiteral("지우기…"),
+          &EditActions::remove_user);
+    offer(w_.names.observer_list(), QStringLiteral("이름 바꾸기…"), &EditActions::rename_observer,
+          QStringLiteral("지우기…"), &EditActions::remove_observer);
+    offer(date_button, QStringLiteral("이 날의 기록 옮기기…"), &EditActions::move_note,
+          QStringLiteral("이 날의 기록 지우기…"), &EditActions::delete_note);
 }
 
 bool EditActions::refuse_when_damaged()
@@ -324,11 +328,20 @@ void EditActions::delete_note()
         return;
     const QString name = w_.names.current_user_name();
     const QStringList buttons{QStringLiteral("지우기"), QStringLiteral("취소")};
+    // Named as the restore's list names it, by the time it was taken.
+    const QString file = QFileInfo(*copy).fileName();
+    QString taken = file;
+    if (const std::optional<CopyName> read = BackupNames(w_.db.path()).read(file)) {
+        BackupEntry entry;
+        entry.taken = read->taken;
+        entry.number = read->number;
+        taken = QStringLiteral("%1 (%2)").arg(describe_taken(entry), file);
+    }
     const QString question =
         QStringLiteral("'%1'의 %2 기록을 지울까요?\n\n"
                        "지우기 전에 일기를 백업해 두었습니다:\n%3\n"
                        "지운 기록은 File → \"백업에서 복원…\"에서 이 백업을 골라 되살릴 수 있습니다.")
-            .arg(name, day_words(date), QFileInfo(*copy).fileName());
+            .arg(name, day_words(date), taken);
     if (Prompts::current().choose(w_.window, NOTICE, question, buttons) != 0)
         return;
     CorrectionResult result;

@@ -11,9 +11,7 @@ class BackupActions;
 class DatabaseManager;
 class NameLists;
 class NoteVersion;
-class QMenu;
 class QMenuBar;
-class QPoint;
 class QWidget;
 
 // What the corrections need of the window: the form's note, and the one way
@@ -69,11 +67,7 @@ private:
     std::optional<qint64> chosen_user();
     // Runs a correction; a StoreError from it is told in an "오류" box.
     bool run(const std::function<void()>& step);
-    void popup(QMenu& menu, QWidget* owner, const QPoint& pos);
     void reload();
 
     EditWindow w_;
-    QMenu* user_menu_ = nullptr;
-    QMenu* observer_menu_ = nullptr;
-    QMenu* note_menu_ = nullptr;
 };

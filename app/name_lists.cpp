@@ -98,7 +98,7 @@ void NameLists::add_to(QBoxLayout* row)
 
 QList<QWidget*> NameLists::tab_stops() const
 {
-    return {observer_combo_, add_observer_btn_, user_combo_, add_user_btn_};
+    return {observer_combo_, add_observer_btn_, user_combo_, add_user_btn_, first_step_};
 }
 
 QWidget* NameLists::first_step() const

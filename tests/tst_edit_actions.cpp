@@ -4,6 +4,7 @@
 
 #include "dialogs/backup_progress_dialog.h"
 #include "dialogs/move_note_dialog.h"
+#include "dialogs/restore_dialog.h"
 #include "store/diary_backup.h"
 #include "store/note_search.h"
 #include "support/diaries.h"
@@ -324,7 +325,9 @@ void TestEditActions::deleted_note_can_be_brought_back()
     QCOMPARE(prompts->questions.last().text,
              QStringLiteral("'민지'의 %1 기록을 지울까요?\n\n지우기 전에 일기를 백업해 두었습니다:\n%2\n"
                             "지운 기록은 File → \"백업에서 복원…\"에서 이 백업을 골라 되살릴 수 있습니다.")
-                 .arg(today().toString(QStringLiteral("yyyy년 MM월 dd일")), QFileInfo(copies.first().path).fileName()));
+                 .arg(today().toString(QStringLiteral("yyyy년 MM월 dd일")),
+                      QStringLiteral("%1 (%2)").arg(describe_taken(copies.first()),
+                                                    QFileInfo(copies.first().path).fileName())));
     QCOMPARE(prompts->last_buttons, (QStringList{QStringLiteral("지우기"), CANCEL}));
     if (delete_answer == CANCEL) {
         QCOMPARE(window->emotion_text->toPlainText(), ON_FILE);
