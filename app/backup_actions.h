@@ -48,10 +48,10 @@ public:
     // the copy went.
     void make_backup_on_request();
 
-    // Before a change that only a restore can undo: copies the diary into
-    // the backup folder, where "백업에서 복원…" lists it, with progress
-    // (no question where). The copy's file name; none, when it was not made,
-    // after saying why.
+    // Before a note is deleted: copies the diary into the backup folder as
+    // "…-지우기-전.db", which "백업에서 복원…" lists, with progress (no
+    // question where). The copy's path; none, when it was not made, after
+    // saying why.
     std::optional<QString> make_copy_before_change();
 
     // File → "백업에서 복원…": lists the copies, or takes any diary file,

@@ -331,7 +331,7 @@ private slots:
         QCOMPARE(RawDb(diary_path()).rows("PRAGMA integrity_check").value(0).value(0).toString(), QStringLiteral("ok"));
     }
 
-    void copy_before_a_change_is_listed_for_restoring()
+    void copy_before_a_delete_is_listed_and_kept()
     {
         auto db = written_diary();
         const DiaryBackup backup(diary_path());
@@ -344,7 +344,22 @@ private slots:
         const QList<BackupEntry> listed = backup.list_copies();
         QCOMPARE(listed.size(), 2);
         QCOMPARE(listed.first().path, QFileInfo(second.path).absoluteFilePath());
+        QCOMPARE(int(listed.first().kind), int(BackupEntry::Kind::BeforeDelete));
         QCOMPARE(listed.first().notes, 4);
+        QVERIFY(QFileInfo(second.path).fileName().endsWith(QStringLiteral("-지우기-전.db")));
+        // No day's automatic copy, and no retention deletes them: a copy
+        // that holds a deleted note stays until it is removed by hand.
+        QVERIFY(!backup.made_on(now.date()));
+        QVERIFY(backup.automatic_copies().isEmpty());
+        BackupSettings keep_one;
+        keep_one.retention.always_kept = 1;
+        keep_one.retention.daily = 1;
+        keep_one.retention.weekly = 0;
+        keep_one.retention.size_factor = 1;
+        const DiaryBackup strict(diary_path(), keep_one);
+        QCOMPARE(int(strict.make_daily_copy(now.addDays(1)).status), int(BackupStatus::Done));
+        QCOMPARE(int(strict.make_daily_copy(now.addDays(2)).status), int(BackupStatus::Done));
+        QCOMPARE(backup.list_copies().size(), 3);
     }
 };
 
