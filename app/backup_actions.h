@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class BackupWorker;
 class DatabaseManager;
@@ -46,6 +47,12 @@ public:
     // beside the diary), copies with progress and cancel, and says where
     // the copy went.
     void make_backup_on_request();
+
+    // Before a note is deleted: copies the diary into the backup folder as
+    // "…-지우기-전.db", which "백업에서 복원…" lists, with progress (no
+    // question where). The copy's path; none, when it was not made, after
+    // saying why.
+    std::optional<QString> make_copy_before_change();
 
     // File → "백업에서 복원…": lists the copies, or takes any diary file,
     // confirms, restores with progress, reopens the store on the restored

@@ -2,6 +2,7 @@
 
 #include "app/damaged_diary.h"
 #include "app/diary_claim.h"
+#include "app/edit_actions.h"
 #include "app/export_action.h"
 #include "app/find_actions.h"
 #include "app/name_lists.h"
@@ -69,6 +70,10 @@ DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
         reporting_store_errors([this] { names_->refresh(); });
         navigate_to(id, form_->date());
     });
+    edit_ = new EditActions({db_, *names_, *backups_, this, [this] { return user_; }, [this] { return form_->date(); },
+                             [this] { return loaded_version_; }, [this] { return settle_form(); }});
+    connect(edit_, &EditActions::diary_corrected, this, &DoranDiaryApp::show_corrected);
+    connect(edit_, &EditActions::names_renamed, this, [this] { reporting_store_errors([this] { names_->refresh(); }); });
     connect(find_, &FindActions::note_chosen, this,
             [this](qint64 user, const QDate& date) { navigate_to(user, date); });
     connect(damaged_, &DamagedDiary::restored, this, [this] { take_restored_diary(true); });
@@ -110,12 +115,14 @@ void DoranDiaryApp::init_ui()
     page->setContentsMargins(30, 30, 30, 30);
     page->setSpacing(15);
     page->addLayout(create_top_bar());
+    page->addWidget(names_->first_step());
     page->addLayout(create_title_row());
     form_->add_body(page);
     page->addLayout(create_action_row());
     scroll->setWidget(content);
     content->setAutoFillBackground(false); // setWidget turned it on
 
+    edit_->add_context_menus(findChild<QPushButton*>(QStringLiteral("date_btn")));
     name_decorated_texts(this);
     set_tab_order();
 }
@@ -140,6 +147,8 @@ void DoranDiaryApp::create_menu_bar()
         if (keep_form_on_restore_ || confirm_leave())
             backups_->restore_from_backup();
     });
+
+    edit_->add_menu(menuBar());
 
     QMenu* help_menu = menuBar()->addMenu(QStringLiteral("Help"));
     QAction* guide_action = help_menu->addAction(QStringLiteral("사용 설명서 (Guide)"));
@@ -306,8 +315,65 @@ bool DoranDiaryApp::confirm_leave()
     return answer == discard;
 }
 
+bool DoranDiaryApp::settle_form()
+{
+    if (!confirm_leave())
+        return false;
+    if (has_unsaved_changes())
+        reporting_store_errors([this] { fill_form(); });
+    return true;
+}
+
+bool DoranDiaryApp::adopt_form(qint64 user, const QDate& date)
+{
+    bool adopted = false;
+    reporting_store_errors([&] {
+        VersionedNote on_file = db_.load_note(user, date);
+        if (on_file.note)
+            return;
+        user_ = user;
+        names_->show_user(user);
+        form_->set_date(date);
+        loaded_version_ = on_file.version;
+        note_unreadable_ = false;
+        find_->show_this_day(user_, date);
+        adopted = true;
+    });
+    return adopted;
+}
+
+void DoranDiaryApp::show_corrected(std::optional<qint64> user, const QDate& date)
+{
+    reporting_store_errors([this, user, date] {
+        names_->refresh();
+        if (user)
+            names_->show_user(user);
+        user_ = names_->current_user_id();
+        form_->set_date(date);
+        if (user_) {
+            fill_form();
+        } else {
+            form_->clear();
+            loaded_version_ = {};
+            mark_shown();
+            find_->show_this_day(std::nullopt, QDate());
+        }
+    });
+}
+
 bool DoranDiaryApp::navigate_to(std::optional<qint64> user, const QDate& date)
 {
+    // Without a user the form stands for nothing on file: what was typed
+    // goes along to another day, and to the first user when one comes.
+    if (!user_ && !note_unreadable_) {
+        if (!user) {
+            form_->set_date(date);
+            find_->show_this_day(std::nullopt, QDate());
+            return true;
+        }
+        if (adopt_form(*user, date))
+            return true;
+    }
     if (!confirm_leave())
         return false;
     reporting_store_errors([this, user, date] {
@@ -394,8 +460,16 @@ bool DoranDiaryApp::save_data()
     if (damaged_->refuses_writing())
         return false;
     if (!user_) {
-        ask::warning(this, QStringLiteral("알림"), QStringLiteral("노트 사용자를 선택하거나 추가해주세요!"));
-        return false;
+        // The way to a first user is offered here, and what was typed is
+        // saved as that user's note once the name is added.
+        const QString add = QStringLiteral("사용자 추가");
+        if (Prompts::current().choose(this, QStringLiteral("알림"), QStringLiteral("노트 사용자를 선택하거나 추가해주세요!"),
+                                      {add, QStringLiteral("확인")})
+            != 0)
+            return false;
+        names_->add_new_user();
+        if (!user_)
+            return false;
     }
     if (note_unreadable_) {
         ask::warning(this, QStringLiteral("알림"),

@@ -15,6 +15,7 @@ class QLayout;
 class QPushButton;
 class BackupActions;
 class DamagedDiary;
+class EditActions;
 class ExportAction;
 class FindActions;
 class NameLists;
@@ -46,6 +47,9 @@ public:
     // Whether the form may be left: true at once when it holds nothing
     // unsaved, else as the user answers the question (saving when asked to).
     bool confirm_leave();
+    // confirm_leave, and when the changes were not kept, the form shows
+    // the note on file again: for corrections that work on that note.
+    bool settle_form();
     // Whether the form (texts, words, photo, and the observer of a note on
     // file) differs from the note as it was last loaded or saved.
     bool has_unsaved_changes() const;
@@ -98,6 +102,13 @@ private:
     // leaves the form empty and closed to saving (see note_unreadable_).
     void reporting_store_errors(const std::function<void()>& step);
     void forget_unreadable_note();
+    // A diary without users keeps what was typed when its first user comes:
+    // the form becomes that user's note of `date`, unsaved, when the file
+    // has none there. False when it has one (written meanwhile elsewhere).
+    bool adopt_form(qint64 user, const QDate& date);
+    // After a correction: lists read again, the form on the note of
+    // `user` (or the first user, when that one is gone) on `date`.
+    void show_corrected(std::optional<qint64> user, const QDate& date);
     // What the form now shows is what the file holds.
     void mark_shown();
     // The form's note, observer included, as a save writes it.
@@ -114,6 +125,7 @@ private:
     FindActions* find_ = nullptr;
     BackupActions* backups_ = nullptr;
     DamagedDiary* damaged_ = nullptr;
+    EditActions* edit_ = nullptr;
     QPushButton* save_btn_ = nullptr;
     QPushButton* stat_btn_ = nullptr;
     QPushButton* pdf_btn_ = nullptr;

@@ -47,6 +47,10 @@ void refill(QComboBox* combo, const QList<NamedEntry>& entries, bool with_ids)
         else
             combo->addItem(entry.name);
     }
+    // A list with a placeholder stays on none as names come in: a list that
+    // has names shows the first.
+    if (combo->currentIndex() < 0 && combo->count() > 0)
+        combo->setCurrentIndex(0);
     combo->blockSignals(false);
 }
 
@@ -72,6 +76,21 @@ void NameLists::add_to(QBoxLayout* row)
     observer_combo_->setAccessibleName(QStringLiteral("관찰자"));
     observer_combo_->setAccessibleDescription(QStringLiteral("기록을 쓰는 사람"));
     add_observer_btn_->setAccessibleName(QStringLiteral("관찰자 추가"));
+    // An empty diary says what comes first, in the list itself and on the
+    // line under the top row.
+    user_combo_->setPlaceholderText(QStringLiteral("이름 추가 →"));
+    first_step_ = new QPushButton(QStringLiteral("👶 먼저 기록할 아이의 이름을 추가해주세요! "
+                                                 "👤 사용자 옆 \"+\"를 누르거나 여기를 누르세요."));
+    first_step_->setObjectName(QStringLiteral("first_step"));
+    first_step_->setCursor(Qt::PointingHandCursor);
+    first_step_->setFlat(true);
+    first_step_->setStyleSheet(QStringLiteral("QPushButton { background-color: #FFF5F5; color: #D84315; "
+                                              "border: 2px dashed #FFB7B2; border-radius: 10px; padding: 8px; "
+                                              "font-size: 14px; font-weight: bold; }"));
+    first_step_->setAccessibleName(QStringLiteral("사용자 추가: 먼저 기록할 아이의 이름을 추가해주세요"));
+    first_step_->hide();
+    connect(first_step_, &QPushButton::clicked, this, &NameLists::add_new_user);
+
     user_combo_->setAccessibleName(QStringLiteral("사용자"));
     user_combo_->setAccessibleDescription(QStringLiteral("기록의 주인공"));
     add_user_btn_->setAccessibleName(QStringLiteral("사용자 추가"));
@@ -79,13 +98,24 @@ void NameLists::add_to(QBoxLayout* row)
 
 QList<QWidget*> NameLists::tab_stops() const
 {
-    return {observer_combo_, add_observer_btn_, user_combo_, add_user_btn_};
+    return {observer_combo_, add_observer_btn_, user_combo_, add_user_btn_, first_step_};
+}
+
+QWidget* NameLists::first_step() const
+{
+    return first_step_;
+}
+
+void NameLists::show_first_step()
+{
+    first_step_->setVisible(user_combo_->count() == 0);
 }
 
 void NameLists::fill()
 {
     refill(user_combo_, db_.get_users(), true);
     refill(observer_combo_, db_.get_observers(), false);
+    show_first_step();
 }
 
 void NameLists::refresh()
@@ -94,9 +124,26 @@ void NameLists::refresh()
     const QString observer = current_observer();
     const bool had_observer = observer_combo_->currentIndex() >= 0;
     fill();
-    show_user(user);
+    // With no user before (an empty diary that just got its first name),
+    // the list shows the first name rather than none.
+    if (user)
+        show_user(user);
     if (had_observer)
         show_observer(observer);
+}
+
+void NameLists::rename_observer_entry(const QString& old_name, const QString& name)
+{
+    const int index = observer_combo_->findText(old_name, EXACT_NAME);
+    if (index >= 0)
+        observer_combo_->setItemText(index, name);
+}
+
+void NameLists::drop_observer_entry(const QString& name)
+{
+    const int index = observer_combo_->findText(name, EXACT_NAME);
+    if (index >= 0)
+        observer_combo_->removeItem(index);
 }
 
 std::optional<qint64> NameLists::current_user_id() const

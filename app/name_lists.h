@@ -22,13 +22,25 @@ public:
 
     // Adds the lists and their buttons to the window's top row; called once.
     void add_to(QBoxLayout* row);
+    // The line that tells a diary without users what to do first, and leads
+    // there; shown only while the user list is empty. For the window's page.
+    QWidget* first_step() const;
+    // The lists themselves, for the context menus of the corrections.
+    QComboBox* user_list() const { return user_combo_; }
+    QComboBox* observer_list() const { return observer_combo_; }
 
     // Reads both lists from the diary without announcing a change of user.
     // Throws StoreError.
     void fill();
     // Reads both lists again, keeping the selected user and observer, without
-    // announcing a change: names another program added show up. Throws StoreError.
+    // announcing a change: names another program added show up. A list that
+    // has names always shows one of them. Throws StoreError.
     void refresh();
+    // The selected observer's entry after a rename in the file, so that a
+    // refresh keeps it selected under its new name.
+    void rename_observer_entry(const QString& old_name, const QString& name);
+    // Takes a removed observer's entry out of the list.
+    void drop_observer_entry(const QString& name);
 
     // The selected user's id; none when the diary has no users.
     std::optional<qint64> current_user_id() const;
@@ -65,4 +77,7 @@ private:
     QComboBox* user_combo_ = nullptr;
     QPushButton* add_observer_btn_ = nullptr;
     QPushButton* add_user_btn_ = nullptr;
+    QPushButton* first_step_ = nullptr;
+
+    void show_first_step();
 };

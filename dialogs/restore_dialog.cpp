@@ -25,6 +25,19 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignC
     return item;
 }
 
+QString kind_words(BackupEntry::Kind kind)
+{
+    switch (kind) {
+    case BackupEntry::Kind::Automatic:
+        return QStringLiteral("자동 백업");
+    case BackupEntry::Kind::BeforeRestore:
+        return QStringLiteral("복원 전 일기");
+    case BackupEntry::Kind::BeforeDelete:
+        return QStringLiteral("지우기 전 일기");
+    }
+    return {};
+}
+
 } // namespace
 
 QString describe_taken(const BackupEntry& entry)
@@ -102,8 +115,7 @@ void RestoreDialog::fill_table()
                         cell(entry.notes >= 0 ? QStringLiteral("%1개").arg(QLocale(QLocale::Korean).toString(entry.notes))
                                              : QStringLiteral("읽을 수 없음")));
         table_->setItem(row, 3, cell(describe_size(entry.size)));
-        table_->setItem(row, 4, cell(entry.kind == BackupEntry::Kind::Automatic ? QStringLiteral("자동 백업")
-                                                                               : QStringLiteral("복원 전 일기")));
+        table_->setItem(row, 4, cell(kind_words(entry.kind)));
         for (int column = 0; column < COLUMNS.size(); ++column)
             table_->item(row, column)->setToolTip(QFileInfo(entry.path).fileName());
     }

@@ -63,6 +63,36 @@ struct SaveResult
     QString reason;
 };
 
+// How a correction of the diary went. Anything else (a damaged diary, an
+// error of SQLite) reaches the caller as StoreError.
+enum class CorrectionOutcome {
+    Done,
+    // A name that is empty once its blanks are trimmed.
+    EmptyName,
+    // Another name of the same list is alike (see name_key); `other` holds it.
+    NameAlike,
+    // A name that notes are written for or by is not removed.
+    HasNotes,
+    // What was to be corrected is not in the file (any more).
+    NotFound,
+    // The note's new place (that child, that day) already holds a note.
+    PlaceTaken,
+    // The note in the file is no longer the one the caller showed; nothing
+    // was written, as with SaveOutcome::ChangedMeanwhile.
+    ChangedMeanwhile,
+};
+
+struct CorrectionResult
+{
+    CorrectionOutcome outcome = CorrectionOutcome::NotFound;
+    // With NameAlike: the name that stands in the way, as the file holds it.
+    QString other;
+    // With Done for a rename: the name as written (trimmed).
+    QString name;
+    // With HasNotes: how many notes.
+    int notes = 0;
+};
+
 // The only owner of the diary's SQLite connection. Every write is committed
 // before its operation returns. Errors that are not expected outcomes reach
 // the caller as StoreError, with SQLite's own message.
@@ -134,6 +164,32 @@ public:
     // the file holds them; words are compared as stored.
     QStringList dates_with_mood_word(qint64 user_id, const Period& period, const QString& word);
 
+    // Corrections of what was written wrong. Each is one transaction, and the
+    // search index, the calendar's marks, the statistics and the earlier
+    // years' line follow within it (the index by its triggers on notes).
+    // No column of any table changes, so older versions read the result.
+    //
+    // Two names are alike when their keys are equal: see name_key.
+    static QString name_key(const QString& name);
+    // Renames a user; the notes follow by id. The new name is kept trimmed.
+    CorrectionResult rename_user(qint64 user_id, const QString& name);
+    // Renames an observer, both in the list of observers and in every note
+    // that names them (notes keep the observer by name). A name found only
+    // in notes (written by another tool) is renamed there.
+    CorrectionResult rename_observer(const QString& old_name, const QString& name);
+    // How many notes a name has: a user's by id, an observer's by name.
+    int count_user_notes(qint64 user_id);
+    int count_observer_notes(const QString& name);
+    // Removes a name that no note belongs to; HasNotes otherwise.
+    CorrectionResult remove_user(qint64 user_id);
+    CorrectionResult remove_observer(const QString& name);
+    // Moves the note of (`user_id`, `day`) to (`to_user`, `to_day`), only if
+    // it is still `expected` and that place is free.
+    CorrectionResult move_note(qint64 user_id, const QDate& day, qint64 to_user, const QDate& to_day,
+                               const NoteVersion& expected);
+    // Deletes the note of (`user_id`, `day`), only if it is still `expected`.
+    CorrectionResult delete_note(qint64 user_id, const QDate& day, const NoteVersion& expected);
+
 private:
     static std::unique_ptr<Database> open_diary(const QString& path);
     bool drop_index_in_the_way(const StoreError& error);
@@ -145,6 +201,8 @@ private:
     // The columns of a whole note, in StoredColumn order.
     const char* note_columns() const;
     QList<NamedEntry> get_names(const char* select_sql);
+    // The name of `names` alike to `name`, skipping `except`; empty when none.
+    static QString alike_name(const QList<NamedEntry>& names, const QString& name, std::optional<qint64> except);
 
     std::unique_ptr<Database> conn;
     QString path_;

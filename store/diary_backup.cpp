@@ -78,8 +78,17 @@ QList<BackupEntry> DiaryBackup::list_copies() const
         if (!name)
             continue;
         BackupEntry entry;
-        entry.kind = name->kind == CopyName::Kind::Automatic ? BackupEntry::Kind::Automatic
-                                                              : BackupEntry::Kind::BeforeRestore;
+        switch (name->kind) {
+        case CopyName::Kind::Automatic:
+            entry.kind = BackupEntry::Kind::Automatic;
+            break;
+        case CopyName::Kind::BeforeRestore:
+            entry.kind = BackupEntry::Kind::BeforeRestore;
+            break;
+        case CopyName::Kind::BeforeDelete:
+            entry.kind = BackupEntry::Kind::BeforeDelete;
+            break;
+        }
         entry.taken = name->taken;
         entry.number = name->number;
         entry.path = file.absoluteFilePath();
@@ -234,6 +243,14 @@ BackupOutcome DiaryBackup::make_daily_copy(const QDateTime& now, const CopyProgr
     if (!outcome.deleted.isEmpty())
         sync_folder(names_.folder());
     return outcome;
+}
+
+BackupOutcome DiaryBackup::make_copy_before_change(const QDateTime& now, const CopyProgress& progress) const
+{
+    ExclusiveLock lock(names_.lock_file());
+    if (const std::optional<BackupOutcome> not_now = take_folder(lock))
+        return *not_now;
+    return write_copy(names_.diary(), names_.before_delete(now, next_number()), progress);
 }
 
 BackupOutcome DiaryBackup::make_copy_to(const QString& target, const CopyProgress& progress) const

@@ -56,7 +56,7 @@ struct BackupOutcome
 // One copy that can be restored, as the restore dialog lists it.
 struct BackupEntry
 {
-    enum class Kind { Automatic, BeforeRestore };
+    enum class Kind { Automatic, BeforeRestore, BeforeDelete };
     QString path;
     Kind kind = Kind::Automatic;
     QDateTime taken;
@@ -97,6 +97,11 @@ public:
     // never the one just made. Leftovers of a copy interrupted earlier are
     // removed first.
     BackupOutcome make_daily_copy(const QDateTime& now, const CopyProgress& progress = {}) const;
+    // A copy made before a change that only a restore can undo (a note
+    // deleted), as "…-지우기-전.db" in the backup folder: listed for
+    // restoring with its time, made whenever asked, never deleted by the
+    // retention rules, and no day's automatic copy.
+    BackupOutcome make_copy_before_change(const QDateTime& now, const CopyProgress& progress = {}) const;
     // A copy at a place the user chose; a file there is replaced.
     BackupOutcome make_copy_to(const QString& target, const CopyProgress& progress = {}) const;
 

@@ -78,11 +78,17 @@ void TestMainWindow::first_start_on_an_empty_diary()
     QCOMPARE(window->photo_label->text(), PLACEHOLDER);
     QVERIFY(checked_texts(window->low_buttons + window->high_buttons).isEmpty());
 
+    // The line under the top row says what comes first.
+    QVERIFY(window->part<QPushButton>("first_step")->isVisibleTo(window.get()));
+
+    // Saving says so too, and offers the way there; declined, nothing is written.
     window->save_btn->click();
-    QCOMPARE(prompts->messages.size(), 1);
-    QCOMPARE(prompts->messages[0].icon, Prompts::Icon::Warning);
-    QCOMPARE(prompts->messages[0].title, QStringLiteral("알림"));
-    QCOMPARE(prompts->messages[0].text, QStringLiteral("노트 사용자를 선택하거나 추가해주세요!"));
+    QVERIFY(prompts->messages.isEmpty());
+    QCOMPARE(prompts->questions.size(), 1);
+    QCOMPARE(prompts->questions[0].title, QStringLiteral("알림"));
+    QCOMPARE(prompts->questions[0].text, QStringLiteral("노트 사용자를 선택하거나 추가해주세요!"));
+    QCOMPARE(prompts->last_buttons, (QStringList{QStringLiteral("사용자 추가"), QStringLiteral("확인")}));
+    QVERIFY(prompts->asked_titles.isEmpty());
     RawDb raw(diary_path());
     QCOMPARE(raw.rows("SELECT COUNT(*) FROM notes").at(0).at(0).toInt(), 0);
 }

@@ -58,10 +58,11 @@ int Prompts::choose(QWidget* parent, const QString& title, const QString& text, 
     return int(index < 0 ? added.size() - 1 : index);
 }
 
-std::optional<QString> Prompts::get_text(QWidget* parent, const QString& title, const QString& label)
+std::optional<QString> Prompts::get_text(QWidget* parent, const QString& title, const QString& label,
+                                         const QString& initial)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok);
+    const QString text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, initial, &ok);
     if (!ok)
         return std::nullopt;
     return text;

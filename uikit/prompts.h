@@ -30,9 +30,10 @@ public:
     // the one pressed. The last button is the one that changes nothing:
     // Escape and the box's close button answer with it.
     virtual int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons);
-    // None when the dialog was cancelled.
+    // None when the dialog was cancelled. The field starts with `initial`,
+    // so that a name is corrected rather than typed again.
     virtual std::optional<QString> get_text(QWidget* parent, const QString& title,
-                                            const QString& label);
+                                            const QString& label, const QString& initial = QString());
     // The empty text when nothing was chosen.
     virtual QString open_file_name(QWidget* parent, const QString& title, const QString& dir,
                                    const QString& filter);

@@ -46,9 +46,12 @@ public:
     {
         messages.append({icon, title, text});
     }
-    std::optional<QString> get_text(QWidget*, const QString& title, const QString&) override
+    std::optional<QString> get_text(QWidget*, const QString& title, const QString& label,
+                                    const QString& initial) override
     {
         asked_titles << title;
+        last_text_label = label;
+        last_text_initial = initial;
         return text_answers.isEmpty() ? std::nullopt : text_answers.dequeue();
     }
     int choose(QWidget*, const QString& title, const QString& text, const QStringList& buttons) override
@@ -91,6 +94,8 @@ public:
         return nullptr;
     }
 
+    QString last_text_label;
+    QString last_text_initial;
     QString last_save_dir;
     QString last_open_dir;
     QStringList last_buttons;

@@ -131,7 +131,7 @@ public:
     {
         messages << QStringLiteral("%1: %2").arg(title, text);
     }
-    std::optional<QString> get_text(QWidget*, const QString& title, const QString&) override
+    std::optional<QString> get_text(QWidget*, const QString& title, const QString&, const QString&) override
     {
         unexpected(title);
         return std::nullopt;
