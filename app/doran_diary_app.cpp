@@ -130,7 +130,7 @@ void DoranDiaryApp::init_ui()
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(30, 30, 30, 15);
+    page->setContentsMargins(30, 30, 30, 10);
     page->setSpacing(15);
     page->addLayout(create_top_bar());
     page->addLayout(create_title_row());
@@ -139,7 +139,7 @@ void DoranDiaryApp::init_ui()
     content->setAutoFillBackground(false); // setWidget turned it on
 
     auto* actions = create_action_row();
-    actions->setContentsMargins(30, 10, 30, 20);
+    actions->setContentsMargins(30, 10, 30, 15);
     column->addLayout(actions);
 
     name_decorated_texts(this);

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QtMath>
 
@@ -38,13 +39,15 @@ class TextBoxEditor : public QTextEdit
 public:
     QSize minimumSizeHint() const override
     {
-        // Measured in the font the style sheet gives, and with its border
-        // and padding, which make up the frame.
-        const QMargins around = viewportMargins() + contentsMargins();
-        const int text = fontMetrics().lineSpacing() * SHOWN_LINES
-                         + 2 * qCeil(document()->documentMargin());
+        // Five lines of Hangul as the editor lays them out, in the font the
+        // style sheet gives, with the border and padding that make up the frame.
+        QTextDocument lines;
+        lines.setDefaultFont(font());
+        lines.setDocumentMargin(document()->documentMargin());
+        lines.setPlainText(QStringList(SHOWN_LINES, QStringLiteral("가")).join(QLatin1Char('\n')));
+        const QMargins around = viewportMargins();
         return {QTextEdit::minimumSizeHint().width(),
-                text + 2 * frameWidth() + around.top() + around.bottom()};
+                qCeil(lines.size().height()) + 2 * frameWidth() + around.top() + around.bottom()};
     }
 };
 

@@ -14,6 +14,7 @@
 #include "support/diary_window.h"
 #include "support/fake_prompts.h"
 #include "support/files.h"
+#include "support/widgets.h"
 #include "uikit/screen_fit.h"
 #include "uikit/user_settings.h"
 #include "uikit/window_place.h"
@@ -254,6 +255,7 @@ private slots:
     {
         QFETCH(QRect, area);
         const ScreenAreaOverride screen(area);
+        use_program_fonts(); // the lines' height is the font's
         DiaryWindow window(diary_path());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
