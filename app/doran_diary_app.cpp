@@ -140,6 +140,7 @@ void DoranDiaryApp::init_ui()
 
     auto* actions = create_action_row();
     actions->setContentsMargins(30, 10, 30, 15);
+    actions->setSpacing(page->spacing());
     column->addLayout(actions);
 
     name_decorated_texts(this);

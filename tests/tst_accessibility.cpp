@@ -407,8 +407,9 @@ void TestAccessibility::mood_grid_is_one_stop_walked_with_arrow_keys()
 void TestAccessibility::focus_ring_stands_out_on_every_button_data()
 {
     QTest::addColumn<QString>("button");
-    for (const char* button : {"date", "observer list", "add observer", "user list", "add user", "low word",
-                               "low word checked", "high word", "high word checked", "save", "statistics", "pdf"})
+    for (const char* button : {"date", "this day line", "observer list", "add observer", "user list", "add user",
+                               "low word", "low word checked", "high word", "high word checked", "save",
+                               "statistics", "pdf"})
         QTest::newRow(button) << QString::fromLatin1(button);
 }
 
@@ -416,8 +417,15 @@ void TestAccessibility::focus_ring_stands_out_on_every_button()
 {
     QFETCH(QString, button);
     auto window = shown_window_with_user();
+    // A note a year ago brings up the line about the same day then.
+    const QDate today = window->current_date();
+    QVERIFY(window->navigate_to(window->current_user(), today.addYears(-1)));
+    window->emotion_text->setPlainText(QStringLiteral("작년 오늘"));
+    QVERIFY(window->save_data());
+    QVERIFY(window->navigate_to(window->current_user(), today));
     const QHash<QString, QWidget*> buttons = {
         {QStringLiteral("date"), window->date_btn},
+        {QStringLiteral("this day line"), window->part<QPushButton>("this_day_btn")},
         {QStringLiteral("observer list"), window->observer_combo},
         {QStringLiteral("add observer"), window->add_observer_btn},
         {QStringLiteral("user list"), window->user_combo},
@@ -433,6 +441,7 @@ void TestAccessibility::focus_ring_stands_out_on_every_button()
     window->low_buttons[6]->click();
     window->high_buttons[6]->click();
     QWidget* widget = buttons.value(button);
+    QVERIFY(widget->isVisible());
     const auto pixels = [&] {
         // The middle of the left edge, where a ring is drawn; a little
         // further in, the button's own colour; and the page just outside.
