@@ -14,8 +14,8 @@ constexpr int COLUMNS = 4;
 // The one button of a grid that Tab stops at follows the focus around the
 // grid, so that Tab comes back to where the user left. A click toggles a
 // word without taking the focus, as a tool button does: the focus stays
-// where the keyboard left it, and the ring is never drawn over the border
-// that shows a word as checked.
+// where the keyboard left it, and the word just clicked shows the border
+// of a checked word rather than the focus ring.
 class GridKeys : public QObject
 {
 public:
