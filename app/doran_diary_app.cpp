@@ -28,12 +28,26 @@
 
 namespace {
 
-QPushButton* make_action_button(const QString& text, const QString& spoken, const char* name)
+// The keys of the window's own buttons, named in their tooltips and in the guide.
+const char* const SAVE_KEY = "Ctrl+S";
+const char* const CALENDAR_KEY = "Ctrl+D";
+const char* const STATISTICS_KEY = "Ctrl+T";
+const char* const PDF_KEY = "Ctrl+P";
+
+// The button's key is named where the pointer rests on it; a screen reader
+// says it after the name, as the button's description.
+QString with_key(const QString& what, const char* key)
+{
+    return QStringLiteral("%1 (%2)").arg(what, QLatin1String(key));
+}
+
+QPushButton* make_action_button(const QString& text, const QString& spoken, const char* name, const char* key)
 {
     auto* btn = new QPushButton(text);
     btn->setObjectName(QLatin1String(name));
     btn->setCursor(Qt::PointingHandCursor);
     btn->setAccessibleName(spoken);
+    btn->setToolTip(with_key(spoken, key));
     return btn;
 }
 
@@ -103,24 +117,37 @@ void DoranDiaryApp::init_ui()
     create_menu_bar();
     create_shortcuts();
 
+    // The form scrolls on a screen too low for it; the action buttons stay
+    // in sight below it, so that saving never needs a scroll first.
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    setCentralWidget(central);
+
     auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("form_scroll"));
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background-color: transparent; }"));
-    setCentralWidget(scroll);
+    column->addWidget(scroll, 1);
 
     // The cream of the window shows through the scroll area and its page.
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     auto* page = new QVBoxLayout(content);
-    page->setContentsMargins(30, 30, 30, 30);
+    page->setContentsMargins(30, 30, 30, 10);
     page->setSpacing(15);
     page->addLayout(create_top_bar());
     page->addWidget(names_->first_step());
     page->addLayout(create_title_row());
     form_->add_body(page);
-    page->addLayout(create_action_row());
     scroll->setWidget(content);
     content->setAutoFillBackground(false); // setWidget turned it on
+
+    auto* actions = create_action_row();
+    actions->setContentsMargins(30, 10, 30, 15);
+    actions->setSpacing(page->spacing());
+    column->addLayout(actions);
 
     edit_->add_context_menus(findChild<QPushButton*>(QStringLiteral("date_btn")));
     name_decorated_texts(this);
@@ -168,7 +195,10 @@ void DoranDiaryApp::create_shortcuts()
         connect(action, &QAction::triggered, this, run);
         addAction(action);
     };
-    add_key(QKeySequence(QStringLiteral("Ctrl+S")), "save_key", [this] { save_data(); });
+    add_key(QKeySequence(QLatin1String(SAVE_KEY)), "save_key", [this] { save_data(); });
+    add_key(QKeySequence(QLatin1String(CALENDAR_KEY)), "calendar_key", [this] { review_->open_calendar(); });
+    add_key(QKeySequence(QLatin1String(STATISTICS_KEY)), "statistics_key", [this] { review_->show_statistics(); });
+    add_key(QKeySequence(QLatin1String(PDF_KEY)), "pdf_key", [this] { export_->export_pdf(); });
     add_key(QKeySequence(QStringLiteral("Ctrl+Q")), "quit_key", [this] { close(); });
     add_key(QKeySequence(QStringLiteral("Alt+Left")), "previous_day_key", [this] { go_days(-1); });
     add_key(QKeySequence(QStringLiteral("Alt+Right")), "next_day_key", [this] { go_days(1); });
@@ -215,6 +245,7 @@ QBoxLayout* DoranDiaryApp::create_top_bar()
 {
     auto* row = new QHBoxLayout;
     form_->add_date_picker(row);
+    form_->name_calendar_key(QLatin1String(CALENDAR_KEY));
     row->addStretch();
     names_->add_to(row);
     return row;
@@ -238,19 +269,19 @@ QBoxLayout* DoranDiaryApp::create_action_row()
 {
     auto* row = new QHBoxLayout;
     row->addStretch();
-    save_btn_ = make_action_button(QStringLiteral("💾 기록 저장하기"), QStringLiteral("기록 저장하기"), "save_btn");
+    save_btn_ = make_action_button(QStringLiteral("💾 기록 저장하기"), QStringLiteral("기록 저장하기"), "save_btn", SAVE_KEY);
     save_btn_->setProperty("class", QStringLiteral("ActionBtn"));
     connect(save_btn_, &QPushButton::clicked, this, &DoranDiaryApp::save_data);
     row->addWidget(save_btn_);
     row->addSpacing(15);
 
-    stat_btn_ = make_action_button(QStringLiteral("📊 통계 보기"), QStringLiteral("통계 보기"), "stat_btn");
+    stat_btn_ = make_action_button(QStringLiteral("📊 통계 보기"), QStringLiteral("통계 보기"), "stat_btn", STATISTICS_KEY);
     stat_btn_->setProperty("class", QStringLiteral("StatBtn"));
     connect(stat_btn_, &QPushButton::clicked, review_, &ReviewActions::show_statistics);
     row->addWidget(stat_btn_);
     row->addSpacing(15);
 
-    pdf_btn_ = make_action_button(QStringLiteral("📄 PDF 내보내기"), QStringLiteral("PDF 내보내기"), "pdf_btn");
+    pdf_btn_ = make_action_button(QStringLiteral("📄 PDF 내보내기"), QStringLiteral("PDF 내보내기"), "pdf_btn", PDF_KEY);
     connect(pdf_btn_, &QPushButton::clicked, export_, &ExportAction::export_pdf);
     row->addWidget(pdf_btn_);
     row->addStretch();
@@ -261,7 +292,7 @@ void DoranDiaryApp::set_tab_order()
 {
     // The page scrolls to whatever takes focus; as a stop of its own it would
     // be a silent, nameless step before the first control.
-    centralWidget()->setFocusPolicy(Qt::NoFocus);
+    findChild<QScrollArea*>(QStringLiteral("form_scroll"))->setFocusPolicy(Qt::NoFocus);
 
     // Top to bottom, left to right, as the form reads.
     const QList<QWidget*> order = form_->date_tab_stops() + QList<QWidget*>{find_->this_day_line()}

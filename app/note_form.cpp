@@ -21,11 +21,35 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QtMath>
 
 namespace {
 
 const QString PHOTO_PLACEHOLDER = QStringLiteral("사진을 드래그하거나\n클릭하세요");
+
+// The fewest lines a text box shows: fewer, and a few sentences of a day
+// already have to be scrolled through to be read again. The form scrolls
+// instead, on a screen too low for all of it.
+constexpr int SHOWN_LINES = 5;
+
+class TextBoxEditor : public QTextEdit
+{
+public:
+    QSize minimumSizeHint() const override
+    {
+        // Five lines of Hangul as the editor lays them out, in the font the
+        // style sheet gives, with the border and padding that make up the frame.
+        QTextDocument lines;
+        lines.setDefaultFont(font());
+        lines.setDocumentMargin(document()->documentMargin());
+        lines.setPlainText(QStringList(SHOWN_LINES, QStringLiteral("가")).join(QLatin1Char('\n')));
+        const QMargins around = viewportMargins();
+        return {QTextEdit::minimumSizeHint().width(),
+                qCeil(lines.size().height()) + 2 * frameWidth() + around.top() + around.bottom()};
+    }
+};
 
 QGroupBox* make_text_group(const QString& title, const QString& style, QTextEdit*& editor,
                            const QString& placeholder, const QString& name)
@@ -33,7 +57,7 @@ QGroupBox* make_text_group(const QString& title, const QString& style, QTextEdit
     auto* group = new QGroupBox(title);
     group->setObjectName(name + QStringLiteral("_group"));
     group->setStyleSheet(style);
-    editor = new QTextEdit;
+    editor = new TextBoxEditor;
     editor->setObjectName(name + QStringLiteral("_text"));
     // Notes are plain text: what is typed is what is stored, markup included.
     editor->setAcceptRichText(false);
@@ -113,6 +137,12 @@ void NoteForm::add_date_picker(QBoxLayout* row)
     connect(date_btn_, &QPushButton::clicked, this, &NoteForm::date_button_clicked);
     row->addWidget(date_btn_);
     set_date(date_);
+}
+
+void NoteForm::name_calendar_key(const QString& key)
+{
+    date_btn_->setToolTip(QStringLiteral("달력 열기 (%1)").arg(key));
+    date_btn_->setAccessibleDescription(QStringLiteral("달력을 열어 다른 날짜를 고릅니다. (%1)").arg(key));
 }
 
 void NoteForm::set_date(const QDate& date)
@@ -206,6 +236,7 @@ QWidget* NoteForm::make_mood_frame(const QString& frame_style, const QString& he
         btn->setFixedHeight(35);
         connect(btn, &QPushButton::clicked, this, [btn] { repolish(btn); });
     });
+    walk_with_arrow_keys(buttons);
     layout->addLayout(grid);
     return frame;
 }

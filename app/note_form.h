@@ -32,6 +32,8 @@ public:
     // The pieces, for the window's layout. Each is called once.
     void add_date_picker(QBoxLayout* row);
     void add_body(QBoxLayout* page);
+    // Names the window's key for the calendar on the date button.
+    void name_calendar_key(const QString& key);
 
     // What the form holds for its date; `observer` is left empty.
     NoteData note() const;

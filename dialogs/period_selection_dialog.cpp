@@ -35,6 +35,8 @@ PeriodSelectionDialog::PeriodSelectionDialog(const QDate& current_date, QWidget*
     r_year = add_radio(QStringLiteral("선택된 연도 (%1) 전체").arg(current_date.toString(QStringLiteral("yyyy년"))));
     r_all = add_radio(QStringLiteral("모든 기간 (전체 기록)"));
     r_month->setChecked(true);
+    // The keyboard starts where the choice is, not on the first option.
+    r_month->setFocus();
 
     layout->addSpacing(15);
 

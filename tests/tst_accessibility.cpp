@@ -19,7 +19,11 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QScrollArea>
+#include <QRadioButton>
 #include <QTableView>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -68,6 +72,19 @@ QString spoken_date(const QDate& date)
     return QStringLiteral("날짜: %1년 %2월 %3일").arg(date.year()).arg(date.month()).arg(date.day());
 }
 
+// The contrast ratio of two colours as the web's guidelines measure it, from
+// 1 (the same) to 21 (black on white).
+double contrast(QColor a, QColor b)
+{
+    const auto luminance = [](QColor c) {
+        const auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 bool has_colour(const QImage& image, QColor colour)
 {
     for (int y = 0; y < image.height(); ++y) {
@@ -93,6 +110,14 @@ private slots:
     void mood_buttons_report_their_checked_state();
     void date_button_speaks_the_date_it_shows();
     void tab_follows_the_form_from_top_to_bottom();
+    void mood_grid_is_one_stop_walked_with_arrow_keys_data();
+    void mood_grid_is_one_stop_walked_with_arrow_keys();
+    void focus_ring_stands_out_on_every_button_data();
+    void focus_ring_stands_out_on_every_button();
+    void period_chooser_starts_on_its_checked_option_data();
+    void period_chooser_starts_on_its_checked_option();
+    void keys_open_calendar_statistics_and_pdf_data();
+    void keys_open_calendar_statistics_and_pdf();
     void keys_on_the_photo_box_data();
     void keys_on_the_photo_box();
     void screen_reader_presses_the_photo_box_and_opens_its_menu();
@@ -286,8 +311,8 @@ void TestAccessibility::tab_follows_the_form_from_top_to_bottom()
                             QStringLiteral("성장다짐"),
                             QStringLiteral("오늘의 배움"),
                             QStringLiteral("오늘의 추억 사진")};
-    expected += MOODS_LOW;
-    expected += MOODS_HIGH;
+    // Each mood grid is one stop, at its first word until the arrows move it.
+    expected << MOODS_LOW.first() << MOODS_HIGH.first();
     expected << QStringLiteral("기록 저장하기") << QStringLiteral("통계 보기") << QStringLiteral("PDF 내보내기")
              << spoken_date(QDate::currentDate()); // and round again
 
@@ -307,6 +332,232 @@ void TestAccessibility::tab_follows_the_form_from_top_to_bottom()
     window->photo_label->setFocus();
     QTest::keyClick(window->photo_label, Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), window->learning_text);
+
+    // Saving is a few Tabs from the first text box, past both grids.
+    window->emotion_text->setFocus();
+    int tabs = 0;
+    while (QApplication::focusWidget() != window->save_btn && tabs < 50) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ++tabs;
+    }
+    QCOMPARE(tabs, 6);
+}
+
+void TestAccessibility::mood_grid_is_one_stop_walked_with_arrow_keys_data()
+{
+    // The grids hold five rows of four words, in vocabulary order.
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::newRow("right") << 0 << int(Qt::Key_Right) << 1;
+    QTest::newRow("right from a row's end to the next row") << 3 << int(Qt::Key_Right) << 4;
+    QTest::newRow("left") << 6 << int(Qt::Key_Left) << 5;
+    QTest::newRow("down") << 1 << int(Qt::Key_Down) << 5;
+    QTest::newRow("up") << 13 << int(Qt::Key_Up) << 9;
+    QTest::newRow("home") << 14 << int(Qt::Key_Home) << 0;
+    QTest::newRow("end") << 2 << int(Qt::Key_End) << 19;
+    QTest::newRow("left at the first word stays") << 0 << int(Qt::Key_Left) << 0;
+    QTest::newRow("up in the first row stays") << 2 << int(Qt::Key_Up) << 2;
+    QTest::newRow("down in the last row stays") << 17 << int(Qt::Key_Down) << 17;
+    QTest::newRow("right at the last word stays") << 19 << int(Qt::Key_Right) << 19;
+}
+
+void TestAccessibility::mood_grid_is_one_stop_walked_with_arrow_keys()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    auto window = shown_window_with_user();
+    const QList<QAccessibleInterface*> tree = tree_of(window.get());
+    for (const QList<QPushButton*>& grid : {window->low_buttons, window->high_buttons}) {
+        grid[from]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(grid[from], Qt::Key(key));
+        QPushButton* reached = grid[to];
+        QCOMPARE(QApplication::focusWidget(), reached);
+        // A screen reader follows the focus to the word and its state.
+        QAccessibleInterface* iface = in_tree(tree, reached);
+        QVERIFY(iface->state().focused);
+        QCOMPARE(iface->text(QAccessible::Name), reached->text());
+
+        // Space chooses the word and takes it back, and nothing else moves.
+        QTest::keyClick(reached, Qt::Key_Space);
+        QVERIFY(reached->isChecked() && iface->state().checked);
+        QCOMPARE(checked_texts(grid), QStringList{reached->text()});
+        QTest::keyClick(reached, Qt::Key_Space);
+        QVERIFY(!reached->isChecked() && !iface->state().checked);
+        QCOMPARE(QApplication::focusWidget(), reached);
+    }
+    QVERIFY(!window->has_unsaved_changes());
+
+    // Tab leaves the grid, and comes back to the word it left.
+    QPushButton* left_at = window->low_buttons[to];
+    left_at->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(left_at, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window->high_buttons[to]);
+    QTest::keyClick(window->high_buttons[to], Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), window->save_btn);
+    QTest::keyClick(window->save_btn, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), window->high_buttons[to]);
+    QTest::keyClick(window->high_buttons[to], Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), left_at);
+    QTest::keyClick(left_at, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), window->photo_label);
+}
+
+void TestAccessibility::focus_ring_stands_out_on_every_button_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char* button : {"date", "this day line", "observer list", "add observer", "user list", "add user",
+                               "low word", "low word checked", "high word", "high word checked", "save",
+                               "statistics", "pdf"})
+        QTest::newRow(button) << QString::fromLatin1(button);
+}
+
+void TestAccessibility::focus_ring_stands_out_on_every_button()
+{
+    QFETCH(QString, button);
+    auto window = shown_window_with_user();
+    // A note a year ago brings up the line about the same day then.
+    const QDate today = window->current_date();
+    QVERIFY(window->navigate_to(window->current_user(), today.addYears(-1)));
+    window->emotion_text->setPlainText(QStringLiteral("작년 오늘"));
+    QVERIFY(window->save_data());
+    QVERIFY(window->navigate_to(window->current_user(), today));
+    const QHash<QString, QWidget*> buttons = {
+        {QStringLiteral("date"), window->date_btn},
+        {QStringLiteral("this day line"), window->part<QPushButton>("this_day_btn")},
+        {QStringLiteral("observer list"), window->observer_combo},
+        {QStringLiteral("add observer"), window->add_observer_btn},
+        {QStringLiteral("user list"), window->user_combo},
+        {QStringLiteral("add user"), window->add_user_btn},
+        {QStringLiteral("low word"), window->low_buttons[5]},
+        {QStringLiteral("low word checked"), window->low_buttons[6]},
+        {QStringLiteral("high word"), window->high_buttons[5]},
+        {QStringLiteral("high word checked"), window->high_buttons[6]},
+        {QStringLiteral("save"), window->save_btn},
+        {QStringLiteral("statistics"), window->stat_btn},
+        {QStringLiteral("pdf"), window->pdf_btn},
+    };
+    window->low_buttons[6]->click();
+    window->high_buttons[6]->click();
+    QWidget* widget = buttons.value(button);
+    QVERIFY(widget->isVisible());
+    const auto pixels = [&] {
+        // The middle of the left edge, where a ring is drawn; a little
+        // further in, the button's own colour; and the page just outside.
+        const QImage shot = window->grab().toImage();
+        const QPoint edge = widget->mapTo(window.get(), QPoint(1, widget->height() / 2));
+        return std::array<QColor, 3>{shot.pixelColor(edge), shot.pixelColor(edge + QPoint(6, 0)),
+                                     shot.pixelColor(edge - QPoint(4, 0))};
+    };
+    window->emotion_text->setFocus();
+    const auto [resting_edge, resting_inside, resting_outside] = pixels();
+    widget->setFocus(Qt::TabFocusReason);
+    QVERIFY(widget->hasFocus());
+    const auto [ring, inside, outside] = pixels();
+    // The ring is all that changes around the button.
+    QCOMPARE(inside, resting_inside);
+    QCOMPARE(outside, resting_outside);
+    const struct
+    {
+        const char* against;
+        QColor colour;
+    } neighbours[] = {{"the button", inside}, {"the page around it", outside}, {"its edge unfocused", resting_edge}};
+    for (const auto& [against, colour] : neighbours) {
+        QVERIFY2(contrast(ring, colour) >= 3.0,
+                 qPrintable(QStringLiteral("%1 against %2 (%3): %4:1")
+                                .arg(ring.name(), QLatin1String(against), colour.name())
+                                .arg(contrast(ring, colour), 0, 'f', 2)));
+    }
+}
+
+void TestAccessibility::period_chooser_starts_on_its_checked_option_data()
+{
+    QTest::addColumn<QString>("opened_by");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("statistics") << "stat_btn" << "통계 기간 선택";
+    QTest::newRow("pdf") << "pdf_btn" << "PDF 내보내기 설정";
+}
+
+void TestAccessibility::period_chooser_starts_on_its_checked_option()
+{
+    QFETCH(QString, opened_by);
+    QFETCH(QString, title);
+    auto window = shown_window_with_user();
+    bool seen = false;
+    prompts->on_dialog = [&](QDialog& dialog) {
+        seen = true;
+        dialog.show();
+        if (!QTest::qWaitForWindowActive(&dialog))
+            qFatal("the period chooser did not become active");
+        [&] {
+            QTRY_VERIFY(dialog.isAncestorOf(QApplication::focusWidget()));
+            auto* focused = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+            QVERIFY(focused);
+            QVERIFY(focused->isChecked());
+            QCOMPARE(focused->text(), QStringLiteral("선택된 월 (%1) 전체")
+                                          .arg(QDate::currentDate().toString(QStringLiteral("yyyy년 MM월"))));
+            // The focus is seen: pixels dark enough against the paper appear
+            // around the option, and go again with the focus.
+            const QImage with_focus = focused->grab().toImage();
+            const QList<QRadioButton*> options = dialog.findChildren<QRadioButton*>();
+            options.first()->setFocus();
+            const QImage without = focused->grab().toImage();
+            const QColor paper = without.pixelColor(0, 0);
+            int ring = 0;
+            for (int y = 0; y < with_focus.height(); ++y) {
+                for (int x = 0; x < with_focus.width(); ++x) {
+                    const QColor now = with_focus.pixelColor(x, y);
+                    if (now != without.pixelColor(x, y) && contrast(now, paper) >= 3.0)
+                        ++ring;
+                }
+            }
+            QVERIFY2(ring >= focused->width(), qPrintable(QString::number(ring)));
+        }();
+        dialog.hide();
+        return int(QDialog::Rejected);
+    };
+    window->part<QPushButton>(qPrintable(opened_by))->click();
+    QVERIFY(seen);
+    QCOMPARE(prompts->asked_titles.last(), title);
+}
+
+void TestAccessibility::keys_open_calendar_statistics_and_pdf_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("tooltip");
+    QTest::addColumn<QString>("opens");
+    QTest::newRow("calendar") << int(Qt::Key_D) << "date_btn" << "달력 열기 (Ctrl+D)" << "기록 확인하기";
+    QTest::newRow("statistics") << int(Qt::Key_T) << "stat_btn" << "통계 보기 (Ctrl+T)" << "통계 기간 선택";
+    QTest::newRow("pdf") << int(Qt::Key_P) << "pdf_btn" << "PDF 내보내기 (Ctrl+P)" << "PDF 내보내기 설정";
+    QTest::newRow("save") << int(Qt::Key_S) << "save_btn" << "기록 저장하기 (Ctrl+S)" << "성공";
+}
+
+void TestAccessibility::keys_open_calendar_statistics_and_pdf()
+{
+    QFETCH(int, key);
+    QFETCH(QString, button);
+    QFETCH(QString, tooltip);
+    QFETCH(QString, opens);
+    auto window = shown_window_with_user();
+    auto* btn = window->part<QPushButton>(qPrintable(button));
+    QCOMPARE(btn->toolTip(), tooltip);
+    // A screen reader says the key along with what the button does.
+    const QString key_name = tooltip.section(QLatin1Char('('), 1).chopped(1);
+    QVERIFY2(QAccessible::queryAccessibleInterface(btn)->text(QAccessible::Description).contains(key_name),
+             qPrintable(QAccessible::queryAccessibleInterface(btn)->text(QAccessible::Description)));
+
+    // From anywhere in the window, a text box being written in too.
+    window->emotion_text->setFocus();
+    prompts->asked_titles.clear();
+    prompts->messages.clear();
+    QTest::keyClick(window->emotion_text, Qt::Key(key), Qt::ControlModifier);
+    QStringList shown = prompts->asked_titles;
+    for (const ShownMessage& message : std::as_const(prompts->messages))
+        shown << message.title;
+    QCOMPARE(shown, QStringList{opens});
+    QVERIFY(window->emotion_text->toPlainText().isEmpty());
 }
 
 void TestAccessibility::keys_on_the_photo_box_data()

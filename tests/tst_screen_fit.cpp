@@ -14,6 +14,7 @@
 #include "support/diary_window.h"
 #include "support/fake_prompts.h"
 #include "support/files.h"
+#include "support/widgets.h"
 #include "uikit/screen_fit.h"
 #include "uikit/user_settings.h"
 #include "uikit/window_place.h"
@@ -60,8 +61,8 @@ Designed designed(const QString& kind)
 // The scroll area a window's content moves in.
 QScrollArea* content_scroll(QWidget& window)
 {
-    if (auto* main = qobject_cast<QMainWindow*>(&window))
-        return qobject_cast<QScrollArea*>(main->centralWidget());
+    if (qobject_cast<QMainWindow*>(&window))
+        return window.findChild<QScrollArea*>(QStringLiteral("form_scroll"));
     return window.findChild<QScrollArea*>(QStringLiteral("dialog_scroll"));
 }
 
@@ -237,7 +238,44 @@ private slots:
         QScrollArea* scroll = content_scroll(window);
         QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
         QVERIFY(scroll->widget()->height() >= scroll->widget()->minimumSizeHint().height());
-        QVERIFY(!window.save_btn->geometry().intersects(window.learning_text->parentWidget()->geometry()));
+    }
+
+    // Wherever the form scrolls, the action buttons stay in sight below it,
+    // and each text box has room for five lines, seen whole in the page.
+    void actionsStayInSightAndTextBoxesShowFiveLines_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("1366x768") << LAPTOP_1366;
+        QTest::newRow("1280x720") << LAPTOP_1280;
+        QTest::newRow("1080p at scale 2") << SCALED_1080P;
+        QTest::newRow("as designed") << LARGE;
+    }
+
+    void actionsStayInSightAndTextBoxesShowFiveLines()
+    {
+        QFETCH(QRect, area);
+        const ScreenAreaOverride screen(area);
+        use_program_fonts(); // the lines' height is the font's
+        DiaryWindow window(diary_path());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QScrollArea* scroll = content_scroll(window);
+        for (const int end : {scroll->verticalScrollBar()->minimum(), scroll->verticalScrollBar()->maximum()}) {
+            scroll->verticalScrollBar()->setValue(end);
+            for (QPushButton* btn : {window.save_btn, window.stat_btn, window.pdf_btn}) {
+                QVERIFY(!scroll->isAncestorOf(btn));
+                QCOMPARE(btn->visibleRegion(), QRegion(btn->rect()));
+                QVERIFY2(window.rect().contains(QRect(btn->mapTo(&window, QPoint(0, 0)), btn->size())),
+                         qPrintable(btn->text()));
+            }
+        }
+        const QString five_lines = QStringLiteral("하나\n둘\n셋\n넷\n다섯");
+        for (QTextEdit* editor : {window.emotion_text, window.growth_text, window.learning_text}) {
+            editor->setPlainText(five_lines);
+            QCoreApplication::processEvents();
+            QVERIFY2(editor->verticalScrollBar()->maximum() == 0, qPrintable(editor->objectName()));
+            QVERIFY(editor->height() <= scroll->viewport()->height());
+        }
     }
 
     void placeIsRememberedOutsideTheDiary_data()

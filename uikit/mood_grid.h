@@ -14,6 +14,14 @@ class QWidget;
 QList<QPushButton*> add_mood_buttons(QGridLayout* grid, const QStringList& words,
                                      const std::function<void(QPushButton*)>& dress);
 
+// Makes the buttons of one grid a single Tab stop: Tab enters the grid at
+// the button last in focus (the first at the start), the arrow keys move
+// within it (Home and End to its ends), Space toggles, and Tab leaves it.
+// Forty stops in the way of the buttons after the grids were too many for
+// a keyboard. A screen reader still hears every word the focus moves to,
+// and whether it is checked.
+void walk_with_arrow_keys(const QList<QPushButton*>& buttons);
+
 // The words of the checked buttons, in the grid's order.
 QStringList checked_words(const QList<QPushButton*>& buttons);
 
