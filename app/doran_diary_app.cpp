@@ -99,8 +99,8 @@ void DoranDiaryApp::init_ui()
     create_shortcuts();
 
     auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("page_scroll"));
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background-color: transparent; }"));
     setCentralWidget(scroll);
 
     // The cream of the window shows through the scroll area and its page.
