@@ -7,6 +7,7 @@
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
 #include "report/pdf_target.h"
+#include "report/period_names.h"
 #include "store/database_manager.h"
 #include "uikit/mood_grid.h"
 #include "uikit/prompts.h"
@@ -117,7 +118,7 @@ void ExportAction::export_pdf()
     const QString chosen = Prompts::current().save_file_name_unasked(
         parent, QStringLiteral("PDF 저장"),
         QDir(start_folder(FileKind::Pdf))
-            .filePath(fitting_file_name(period.file_name(user_name, ctx_.names.current_observer()))),
+            .filePath(fitting_file_name(pdf_file_name(period, user_name, ctx_.names.current_observer()))),
         QStringLiteral("PDF (*.pdf)"));
     if (chosen.isEmpty())
         return;
