@@ -128,7 +128,6 @@ void DoranDiaryApp::init_ui()
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("form_scroll"));
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { border: none; background-color: transparent; }"));
     column->addWidget(scroll, 1);
 
     // The cream of the window shows through the scroll area and its page.

@@ -7,7 +7,9 @@
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
 #include "report/pdf_target.h"
+#include "report/period_names.h"
 #include "store/database_manager.h"
+#include "uikit/mood_grid.h"
 #include "uikit/prompts.h"
 
 #include <QApplication>
@@ -26,15 +28,6 @@ constexpr int PAGES_WITHOUT_PROGRESS = 5;
 // A page that takes longer than this, between two steps, shows the progress
 // dialog even in a short export; events are answered from then on.
 constexpr int SLOW_PAGE_MS = 500;
-
-// The cream and pastels of the other dialogs; the bar fills in the pink of
-// the save button.
-const QString PROGRESS_STYLE = QStringLiteral(
-    "QProgressDialog { background-color: #FDFBF7; } "
-    "QProgressBar { border: 2px solid #E0D8CC; border-radius: 8px; background-color: #FFFFFF; "
-    "text-align: center; color: #5D5C61; min-height: 20px; } "
-    "QProgressBar::chunk { background-color: #FFB7B2; border-radius: 6px; } "
-    "QPushButton { background-color: #DDD; color: #555; border-radius: 8px; padding: 8px 18px; }");
 
 std::function<void(QProgressDialog&)>& progress_observer()
 {
@@ -61,8 +54,14 @@ std::unique_ptr<QProgressDialog> make_progress_dialog(QWidget* parent)
 {
     auto dialog = std::make_unique<QProgressDialog>(QString(), QStringLiteral("취소"), 0, 1, parent);
     dialog->setWindowTitle(QStringLiteral("PDF 내보내기"));
+    // The window's style sheet gives the dialog of this name its cream and
+    // pastels. The dialog styled its parts as it made them, before it had
+    // the name, so they are styled again.
+    dialog->setObjectName(QStringLiteral("export_progress"));
+    repolish(dialog.get());
+    for (QWidget* part : dialog->findChildren<QWidget*>())
+        repolish(part);
     dialog->setMinimumWidth(380);
-    dialog->setStyleSheet(PROGRESS_STYLE);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setMinimumDuration(0);
     dialog->setAutoReset(false);
@@ -119,7 +118,7 @@ void ExportAction::export_pdf()
     const QString chosen = Prompts::current().save_file_name_unasked(
         parent, QStringLiteral("PDF 저장"),
         QDir(start_folder(FileKind::Pdf))
-            .filePath(fitting_file_name(period.file_name(user_name, ctx_.names.current_observer()))),
+            .filePath(fitting_file_name(pdf_file_name(period, user_name, ctx_.names.current_observer()))),
         QStringLiteral("PDF (*.pdf)"));
     if (chosen.isEmpty())
         return;

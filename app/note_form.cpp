@@ -51,12 +51,11 @@ public:
     }
 };
 
-QGroupBox* make_text_group(const QString& title, const QString& style, QTextEdit*& editor,
-                           const QString& placeholder, const QString& name)
+QGroupBox* make_text_group(const QString& title, QTextEdit*& editor, const QString& placeholder,
+                           const QString& name)
 {
     auto* group = new QGroupBox(title);
     group->setObjectName(name + QStringLiteral("_group"));
-    group->setStyleSheet(style);
     editor = new TextBoxEditor;
     editor->setObjectName(name + QStringLiteral("_text"));
     // Notes are plain text: what is typed is what is stored, markup included.
@@ -86,8 +85,8 @@ void show_text(NoteForm::TextBox& box, const QString& text)
         box.cut_line = new QLabel;
         QString name = box.editor->objectName();
         box.cut_line->setObjectName(name.replace(QStringLiteral("_text"), QStringLiteral("_cut_line")));
+        box.cut_line->setProperty("class", QStringLiteral("CutLine"));
         box.cut_line->setWordWrap(true);
-        box.cut_line->setStyleSheet(QStringLiteral("font-size: 11px; color: #999;"));
         box.editor->parentWidget()->layout()->addWidget(box.cut_line);
     }
     const QLocale korean(QLocale::Korean, QLocale::SouthKorea);
@@ -158,22 +157,16 @@ void NoteForm::add_body(QBoxLayout* page)
 {
     auto* grid = new QGridLayout;
     grid->setSpacing(20);
-    grid->addWidget(make_text_group(QStringLiteral("😊 감정"),
-                                    QStringLiteral("QGroupBox { color: #FFB7B2; border-color: #FFB7B2; }"),
-                                    emotion_.editor, QStringLiteral("오늘의 감정은 어땠나요?"),
-                                    QStringLiteral("emotion")),
+    grid->addWidget(make_text_group(QStringLiteral("😊 감정"), emotion_.editor,
+                                    QStringLiteral("오늘의 감정은 어땠나요?"), QStringLiteral("emotion")),
                     0, 0);
-    grid->addWidget(make_text_group(QStringLiteral("🌱 성장다짐"),
-                                    QStringLiteral("QGroupBox { color: #B5EAD7; border-color: #B5EAD7; }"),
-                                    growth_.editor, QStringLiteral("더 나은 나를 위해 건네는 다짐 한마디는?"),
-                                    QStringLiteral("growth")),
+    grid->addWidget(make_text_group(QStringLiteral("🌱 성장다짐"), growth_.editor,
+                                    QStringLiteral("더 나은 나를 위해 건네는 다짐 한마디는?"), QStringLiteral("growth")),
                     0, 1);
     page->addLayout(grid, 1);
 
     auto* middle = new QHBoxLayout;
-    middle->addWidget(make_text_group(QStringLiteral("💡 오늘의 배움"),
-                                      QStringLiteral("QGroupBox { color: #C7CEEA; border-color: #C7CEEA; }"),
-                                      learning_.editor,
+    middle->addWidget(make_text_group(QStringLiteral("💡 오늘의 배움"), learning_.editor,
                                       QStringLiteral("오늘 새롭게 배우거나 깨달은 점은 무엇인가요?"),
                                       QStringLiteral("learning")),
                       1);
@@ -181,12 +174,10 @@ void NoteForm::add_body(QBoxLayout* page)
     page->addLayout(middle);
 
     auto* moods = new QHBoxLayout;
-    moods->addWidget(make_mood_frame(QStringLiteral("background-color: #FFF5F5; border-radius: 15px;"),
-                                     QStringLiteral("기운이 떨어질 때 😟"), MOODS_LOW, QStringLiteral("low"),
-                                     low_buttons_));
-    moods->addWidget(make_mood_frame(QStringLiteral("background-color: #F1F8E9; border-radius: 15px;"),
-                                     QStringLiteral("기운이 차오를 때 😀"), MOODS_HIGH, QStringLiteral("high"),
-                                     high_buttons_));
+    moods->addWidget(
+        make_mood_frame(QStringLiteral("기운이 떨어질 때 😟"), MOODS_LOW, QStringLiteral("low"), low_buttons_));
+    moods->addWidget(
+        make_mood_frame(QStringLiteral("기운이 차오를 때 😀"), MOODS_HIGH, QStringLiteral("high"), high_buttons_));
     page->addLayout(moods);
 
     set_accessibility();
@@ -196,7 +187,6 @@ QGroupBox* NoteForm::make_photo_group()
 {
     auto* group = new QGroupBox(QStringLiteral("📷 오늘의 추억"));
     group->setObjectName(QStringLiteral("photo_group"));
-    group->setStyleSheet(QStringLiteral("QGroupBox { color: #7F8C8D; border-color: #BDC3C7; }"));
     auto* layout = new QVBoxLayout(group);
     auto* row = new QHBoxLayout;
     photo_label_ = new PhotoDropLabel;
@@ -214,17 +204,17 @@ QGroupBox* NoteForm::make_photo_group()
     row->addStretch();
     layout->addLayout(row);
     auto* hint = new QLabel(QStringLiteral("(드래그/클릭: 추가 / 우클릭: 삭제)"));
+    hint->setObjectName(QStringLiteral("photo_hint"));
     hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(QStringLiteral("font-size: 11px; color: #AAA; margin-top: 5px;"));
     layout->addWidget(hint);
     return group;
 }
 
-QWidget* NoteForm::make_mood_frame(const QString& frame_style, const QString& heading, const QStringList& words,
-                                   const QString& type, QList<QPushButton*>& buttons)
+QWidget* NoteForm::make_mood_frame(const QString& heading, const QStringList& words, const QString& type,
+                                   QList<QPushButton*>& buttons)
 {
     auto* frame = new QFrame;
-    frame->setStyleSheet(frame_style);
+    frame->setObjectName(type + QStringLiteral("_frame"));
     auto* layout = new QVBoxLayout(frame);
     layout->addWidget(new QLabel(heading));
     auto* grid = new QGridLayout;

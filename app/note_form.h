@@ -75,8 +75,8 @@ signals:
 
 private:
     QGroupBox* make_photo_group();
-    QWidget* make_mood_frame(const QString& frame_style, const QString& heading, const QStringList& words,
-                             const QString& type, QList<QPushButton*>& buttons);
+    QWidget* make_mood_frame(const QString& heading, const QStringList& words, const QString& type,
+                             QList<QPushButton*>& buttons);
     void show_photo_placeholder();
     void show_thumbnail(const QImage& image);
     void describe_photo_box(bool has_photo);

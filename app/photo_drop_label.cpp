@@ -63,18 +63,6 @@ PhotoDropLabel::PhotoDropLabel(QWidget* parent)
     setAcceptDrops(true);
     setFocusPolicy(Qt::StrongFocus);
     setAlignment(Qt::AlignCenter);
-    setStyleSheet(QStringLiteral("QLabel {"
-                                 "background-color: #F8F9F9;"
-                                 "border: 1px dashed #BDC3C7;"
-                                 "border-radius: 5px;"
-                                 "color: #95A5A6;"
-                                 "}"
-                                 // A wider frame, in the pink of a focused text
-                                 // box, grows inwards over the picture's edge;
-                                 // the picture and text stay where they are.
-                                 "QLabel:focus {"
-                                 "border: 2px dashed #FFB7B2;"
-                                 "}"));
 }
 
 bool PhotoDropLabel::is_image_name(const QString& path)

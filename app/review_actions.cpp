@@ -56,7 +56,7 @@ void ReviewActions::show_statistics()
                       QStringLiteral("통계를 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));
         return;
     }
-    StatisticsDialog dialog(period.statistics_title(), std::move(stats.first), std::move(stats.second),
+    StatisticsDialog dialog(statistics_title(period), std::move(stats.first), std::move(stats.second),
                             ctx_.dialog_parent);
     QWidget* parent = ctx_.dialog_parent;
     DatabaseManager& db = ctx_.db;

@@ -37,32 +37,27 @@ AboutDialog::AboutDialog(QWidget* parent)
 {
     QVBoxLayout* layout = paper_dialog_body(*this, QStringLiteral("프로그램 정보 (About)"),
                                         {QSize(400, 600), std::nullopt, true});
-    auto add_label = [&](const QString& text, const QString& style) {
+    auto add_label = [&](const QString& text, const QString& name) {
         auto* label = new QLabel(text);
+        label->setObjectName(name);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignCenter);
-        label->setStyleSheet(style);
         layout->addWidget(label);
         return label;
     };
 
-    add_label(QStringLiteral("%1 %2").arg(APP_TITLE, APP_VERSION),
-              QStringLiteral("font-family: 'Malgun Gothic'; font-size: 20px; font-weight: bold; "
-                             "color: #FF9AA2; margin-top: 15px;"));
-    add_label(credits_text(), QStringLiteral("font-family: 'Malgun Gothic'; font-size: 13px; color: #555; "
-                                             "margin-bottom: 10px;"));
+    add_label(QStringLiteral("%1 %2").arg(APP_TITLE, APP_VERSION), QStringLiteral("about_title"));
+    add_label(credits_text(), QStringLiteral("about_credits"));
 
     auto* line = new QFrame;
+    line->setObjectName(QStringLiteral("about_line"));
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #DDD;"));
     layout->addWidget(line);
 
-    add_label(rights_text(QDate::currentDate()),
-              QStringLiteral("font-family: 'Malgun Gothic'; font-size: 11px; color: #999;"));
+    add_label(rights_text(QDate::currentDate()), QStringLiteral("about_rights"));
 
     auto* ok = new QPushButton(QStringLiteral("확인"));
-    ok->setStyleSheet(QStringLiteral("background-color: #B5EAD7; color: white; border-radius: 8px; "
-                                     "padding: 8px; font-weight: bold;"));
+    ok->setObjectName(QStringLiteral("about_ok"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(ok);
 }

@@ -21,23 +21,14 @@ HelpDialog::HelpDialog(QWidget* parent)
     QVBoxLayout* layout = paper_dialog_body(*this, QStringLiteral("도란일기 사용 설명서"),
                                         {QSize(600, 700), std::nullopt, false});
     text_view = new QTextEdit;
+    text_view->setObjectName(QStringLiteral("guide_text"));
     text_view->setReadOnly(true);
     text_view->setPlainText(guide_text());
-    text_view->setStyleSheet(QStringLiteral("QTextEdit {\n"
-                                            "font-family: 'Malgun Gothic';\n"
-                                            "font-size: 14px;\n"
-                                            "color: #555;\n"
-                                            "border: 2px solid #E0D8CC;\n"
-                                            "border-radius: 10px;\n"
-                                            "padding: 10px;\n"
-                                            "background-color: #FFFFFF;\n"
-                                            "}"));
     text_view->setAccessibleName(QStringLiteral("사용 설명서"));
     layout->addWidget(text_view);
 
     auto* close_btn = new QPushButton(QStringLiteral("닫기"));
-    close_btn->setStyleSheet(QStringLiteral("background-color: #B5EAD7; color: white; border-radius: 8px; "
-                                            "padding: 10px; font-weight: bold;"));
+    close_btn->setObjectName(QStringLiteral("help_close"));
     connect(close_btn, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close_btn);
 }

@@ -16,16 +16,13 @@ PeriodSelectionDialog::PeriodSelectionDialog(const QDate& current_date, QWidget*
 {
     QVBoxLayout* layout = paper_dialog_body(*this, title, {QSize(350, 280), std::nullopt, true});
     auto* heading = new QLabel(QStringLiteral("📅 원하시는 기간을 선택해주세요"));
+    heading->setObjectName(QStringLiteral("period_heading"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(
-        QStringLiteral("font-size: 16px; font-weight: bold; color: #5D5C61; margin-bottom: 10px;"));
     layout->addWidget(heading);
 
     bg = new QButtonGroup(this);
     auto add_radio = [&](const QString& label) {
         auto* radio = new QRadioButton(label);
-        radio->setStyleSheet(QStringLiteral("QRadioButton { font-size: 14px; color: #555; padding: 5px; } "
-                                            "QRadioButton::indicator { width: 18px; height: 18px; }"));
         layout->addWidget(radio);
         bg->addButton(radio);
         return radio;
@@ -42,12 +39,10 @@ PeriodSelectionDialog::PeriodSelectionDialog(const QDate& current_date, QWidget*
 
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("확인"));
-    ok->setStyleSheet(QStringLiteral("background-color: #FFB7B2; color: white; border-radius: 8px; "
-                                     "padding: 10px; font-weight: bold;"));
+    ok->setObjectName(QStringLiteral("period_ok"));
     connect(ok, &QPushButton::clicked, this, &PeriodSelectionDialog::on_accept);
     auto* cancel = new QPushButton(QStringLiteral("취소"));
-    cancel->setStyleSheet(
-        QStringLiteral("background-color: #DDD; color: #555; border-radius: 8px; padding: 10px;"));
+    cancel->setObjectName(QStringLiteral("period_cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);

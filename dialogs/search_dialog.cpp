@@ -79,18 +79,14 @@ SearchDialog::SearchDialog(NoteSearch& search, std::optional<qint64> selected_us
 {
     QVBoxLayout* layout = paper_dialog_body(*this, QStringLiteral("기록 찾기"), {QSize(560, 620), std::nullopt, true});
     auto* heading = new QLabel(QStringLiteral("🔎 기록 찾기"));
+    heading->setObjectName(QStringLiteral("search_heading"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(
-        QStringLiteral("color: #FF9AA2; font-size: 20px; font-weight: bold; margin-bottom: 6px;"));
     layout->addWidget(heading);
 
     field_ = new QLineEdit;
+    field_->setObjectName(QStringLiteral("search_field"));
     field_->setPlaceholderText(QStringLiteral("찾을 낱말 (띄어 쓰면 모두 들어간 기록)"));
     field_->setClearButtonEnabled(true);
-    field_->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 2px solid #E0D8CC; border-radius: 10px; padding: 8px; background-color: #FFFFFF; "
-        "font-size: 14px; selection-background-color: #FFD1DC; } "
-        "QLineEdit:focus { border: 2px solid #FFB7B2; }"));
     field_->setAccessibleName(QStringLiteral("찾을 낱말"));
     field_->setMaxLength(MOST_LETTERS + 1);
     field_->setValidator(new LetterLimit(
@@ -105,13 +101,10 @@ SearchDialog::SearchDialog(NoteSearch& search, std::optional<qint64> selected_us
 
     auto* scope = new QHBoxLayout;
     auto* group = new QButtonGroup(this);
-    const QString radio_style = QStringLiteral("QRadioButton { font-size: 14px; color: #555; padding: 5px; } "
-                                               "QRadioButton::indicator { width: 18px; height: 18px; }");
     this_user_ = new QRadioButton(selected_user ? QStringLiteral("👤 %1의 기록").arg(selected_user_name)
                                                 : QStringLiteral("👤 선택한 사용자의 기록"));
     all_users_ = new QRadioButton(QStringLiteral("👨‍👩‍👧 모든 사용자"));
     for (QRadioButton* radio : {this_user_, all_users_}) {
-        radio->setStyleSheet(radio_style);
         group->addButton(radio);
         scope->addWidget(radio);
     }
@@ -121,24 +114,23 @@ SearchDialog::SearchDialog(NoteSearch& search, std::optional<qint64> selected_us
     layout->addLayout(scope);
 
     status_ = new QLabel;
-    status_->setStyleSheet(QStringLiteral("color: #999; font-size: 13px; padding: 2px 4px;"));
+    status_->setObjectName(QStringLiteral("search_status"));
     layout->addWidget(status_);
 
     model_ = new SearchResultsModel(search, this);
     list_ = new QListView;
+    list_->setObjectName(QStringLiteral("search_results"));
     list_->setModel(model_);
     list_->setItemDelegate(new SearchResultDelegate(list_));
     list_->setUniformItemSizes(true);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setStyleSheet(QStringLiteral("QListView { border: none; background-color: transparent; outline: 0; }"));
     list_->setAccessibleName(QStringLiteral("찾은 기록"));
     layout->addWidget(list_, 1);
 
     auto* close_btn = new QPushButton(QStringLiteral("닫기"));
+    close_btn->setObjectName(QStringLiteral("search_close"));
     close_btn->setAutoDefault(false);
-    close_btn->setStyleSheet(QStringLiteral("background-color: #B5EAD7; color: white; border-radius: 8px; "
-                                            "padding: 10px; font-weight: bold;"));
     connect(close_btn, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(close_btn);
 

@@ -102,6 +102,24 @@ private:
 
 } // namespace
 
+QString statistics_title(const Period& period)
+{
+    const QDate reference = period.reference();
+    switch (period.kind()) {
+    case Period::Kind::Date:
+        return QStringLiteral("📊 %1 감정 통계").arg(reference.toString(QStringLiteral("yyyy-MM-dd")));
+    case Period::Kind::Month:
+        return QStringLiteral("📊 %1년 %2월 감정 통계")
+            .arg(reference.year())
+            .arg(reference.month(), 2, 10, QLatin1Char('0'));
+    case Period::Kind::Year:
+        return QStringLiteral("📊 %1년 전체 감정 통계").arg(reference.year());
+    case Period::Kind::All:
+        break;
+    }
+    return QStringLiteral("📊 전체 기간 감정 통계");
+}
+
 StatisticsDialog::StatisticsDialog(const QString& title_str, MoodCounts low_stats,
                                    MoodCounts high_stats, QWidget* parent)
     : QDialog(parent)

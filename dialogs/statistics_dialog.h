@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/note_records.h"
+#include "store/period.h"
 
 #include <QDialog>
 #include <QString>
@@ -10,6 +11,9 @@
 #include <optional>
 
 class QGroupBox;
+
+// The heading of the mood statistics over `period`: "📊 2026년 12월 감정 통계".
+QString statistics_title(const Period& period);
 
 // How often each mood word was chosen over a period: one box per vocabulary,
 // most frequent first, medals for the first three.

@@ -3,6 +3,7 @@
 #include "report/colour_text_device.h"
 #include "report/pdf_report_widget.h"
 #include "report/pdf_target.h"
+#include "report/period_names.h"
 #include "report/report_photo.h"
 #include "store/database_manager.h"
 #include "uikit/app_info.h"
@@ -86,7 +87,7 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageOrientation(QPageLayout::Portrait);
     writer.setResolution(PRINT_DPI);
-    writer.setTitle(QStringLiteral("%1 - %2 - %3").arg(APP_TITLE, user_name_, period_.label()));
+    writer.setTitle(QStringLiteral("%1 - %2 - %3").arg(APP_TITLE, user_name_, period_label(period_)));
     writer.setCreator(QStringLiteral("%1 %2").arg(APP_TITLE, APP_VERSION));
 
     QPainter painter;

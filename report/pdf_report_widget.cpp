@@ -4,6 +4,7 @@
 #include "report/report_photo.h"
 #include "uikit/app_info.h"
 #include "uikit/mood_grid.h"
+#include "uikit/resource_text.h"
 
 #include <QDate>
 #include <QFontMetricsF>
@@ -23,16 +24,6 @@ const QStringList WEEKDAYS = {
     QStringLiteral("월"), QStringLiteral("화"), QStringLiteral("수"), QStringLiteral("목"),
     QStringLiteral("금"), QStringLiteral("토"), QStringLiteral("일"),
 };
-
-QString group_style(const QString& text_colour, const QString& border_colour)
-{
-    const QString box_font = QStringLiteral("font-family: 'Malgun Gothic'; font-weight: bold; font-size: 18px;");
-    const QString title_style =
-        QStringLiteral("subcontrol-origin: margin; left: 20px; padding: 0 5px; background-color: #FDFBF7;");
-    return QStringLiteral("QGroupBox { %1 color: %2; border: 2px dashed %3; border-radius: 12px; "
-                          "margin-top: 25px; padding-top: 35px; } QGroupBox::title { %4 }")
-        .arg(box_font, text_colour, border_colour, title_style);
-}
 
 // A note's text fills its box and is cut off at the box's edge: however long
 // it is, it never takes room from the other boxes or the mood buttons.
@@ -72,17 +63,17 @@ void show_text(QLabel* label, const QString& text, const QSize& box)
     label->setText(visible_part(text, box, label->font()));
 }
 
-QGroupBox* make_text_group(const QString& title, const QString& text_colour,
-                           const QString& border_colour, QLabel*& label)
+// The box is named `name`, its text `name`_text, for the page's style sheet.
+QGroupBox* make_text_group(const QString& title, const QString& name, QLabel*& label)
 {
     auto* group = new QGroupBox(title);
-    group->setStyleSheet(group_style(text_colour, border_colour));
+    group->setObjectName(name);
     auto* layout = new QVBoxLayout(group);
     label = new PageText(QStringLiteral("내용"));
+    label->setObjectName(name + QStringLiteral("_text"));
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    label->setStyleSheet(QStringLiteral("font-size: 15px; color: #333; padding: 5px;"));
     // Notes are plain text; guessing rich text would swallow words written in
     // angle brackets.
     label->setTextFormat(Qt::PlainText);
@@ -92,16 +83,14 @@ QGroupBox* make_text_group(const QString& title, const QString& text_colour,
     return group;
 }
 
-QWidget* make_mood_frame(const QString& frame_style, const QString& heading,
-                         const QString& heading_colour, QGridLayout*& grid)
+// The frame is named `name`; its heading and buttons are styled as its parts.
+QWidget* make_mood_frame(const QString& name, const QString& heading, QGridLayout*& grid)
 {
     auto* frame = new QFrame;
-    frame->setStyleSheet(frame_style);
+    frame->setObjectName(name);
     auto* layout = new QVBoxLayout(frame);
     auto* label = new QLabel(heading);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("font-family: 'Malgun Gothic'; font-size: 16px; font-weight: bold; color: %1;")
-                             .arg(heading_colour));
     layout->addWidget(label);
     grid = new QGridLayout;
     layout->addLayout(grid);
@@ -119,7 +108,8 @@ ReportError::ReportError(const QString& message)
 PDFReportWidget::PDFReportWidget()
 {
     setFixedSize(900, 1150);
-    setStyleSheet(QStringLiteral("background-color: #FDFBF7;"));
+    // The page is of the dialogs' cream paper, with its own parts' rules.
+    setStyleSheet(resource_text(QStringLiteral("paper.qss")));
     init_ui();
 }
 
@@ -130,14 +120,10 @@ void PDFReportWidget::init_ui()
     layout->setSpacing(15);
 
     auto* banner = new QLabel(QStringLiteral("도란일기"));
+    banner->setObjectName(QStringLiteral("report_banner"));
     banner->setAlignment(Qt::AlignCenter);
-    banner->setStyleSheet(QStringLiteral("font-family: 'Malgun Gothic'; font-size: 45px; font-weight: bold;"
-                                         "color: #D2691E; background-color: #FFFACD;"
-                                         "border-radius: 20px; padding: 10px; margin-bottom: 15px;"));
     layout->addWidget(banner);
 
-    const QString header_style =
-        QStringLiteral("font-family: 'Malgun Gothic'; font-size: 18px; font-weight: bold; color: #555;");
     // The header's texts change width from note to note; in a box of its own
     // they are laid out again without the rest of the page.
     header_ = new QWidget;
@@ -146,11 +132,11 @@ void PDFReportWidget::init_ui()
     header->setSpacing(layout->spacing());
     header->addStretch();
     date_label_ = new QLabel(QStringLiteral("2026년 01월 01일"));
-    date_label_->setStyleSheet(header_style);
+    date_label_->setObjectName(QStringLiteral("report_date"));
     obs_label_ = new QLabel(QStringLiteral("관찰자: 엄마"));
-    obs_label_->setStyleSheet(header_style + QStringLiteral(" margin-left: 20px; margin-right: 20px;"));
+    obs_label_->setObjectName(QStringLiteral("report_observer"));
     user_label_ = new QLabel(QStringLiteral("사용자: 아이"));
-    user_label_->setStyleSheet(header_style);
+    user_label_->setObjectName(QStringLiteral("report_user"));
     for (QLabel* label : {date_label_, obs_label_, user_label_}) {
         // Names are the user's own text, never markup.
         label->setTextFormat(Qt::PlainText);
@@ -162,24 +148,20 @@ void PDFReportWidget::init_ui()
     layout->addSpacing(10);
 
     auto* first_grid = new QGridLayout;
-    first_grid->addWidget(make_text_group(QStringLiteral("😊 감정"), QStringLiteral("#FF9AA2"),
-                                          QStringLiteral("#FFB7B2"), t_emo_),
-                          0, 0);
-    first_grid->addWidget(make_text_group(QStringLiteral("🌱 성장다짐"), QStringLiteral("#64B5A6"),
-                                          QStringLiteral("#B5EAD7"), t_grow_),
+    first_grid->addWidget(make_text_group(QStringLiteral("😊 감정"), QStringLiteral("report_emotion"), t_emo_), 0, 0);
+    first_grid->addWidget(make_text_group(QStringLiteral("🌱 성장다짐"), QStringLiteral("report_growth"), t_grow_),
                           0, 1);
     layout->addLayout(first_grid, 2);
 
     auto* second_grid = new QGridLayout;
-    second_grid->addWidget(make_text_group(QStringLiteral("💡 오늘의 배움"), QStringLiteral("#C77DCC"),
-                                           QStringLiteral("#E6B3E6"), t_learn_),
-                           0, 0);
+    second_grid->addWidget(
+        make_text_group(QStringLiteral("💡 오늘의 배움"), QStringLiteral("report_learning"), t_learn_), 0, 0);
     g_photo_ = new QGroupBox(QStringLiteral("📷 오늘의 추억"));
-    g_photo_->setStyleSheet(group_style(QStringLiteral("#7F8C8D"), QStringLiteral("#BDC3C7")));
+    g_photo_->setObjectName(QStringLiteral("report_memory"));
     auto* photo_layout = new QVBoxLayout(g_photo_);
     t_photo_ = new ReportPhoto;
+    t_photo_->setObjectName(QStringLiteral("report_photo"));
     t_photo_->setAlignment(Qt::AlignCenter);
-    t_photo_->setStyleSheet(QStringLiteral("background-color: #F8F9F9; border-radius: 5px;"));
     photo_layout->addWidget(t_photo_);
     second_grid->addWidget(g_photo_, 0, 1);
     layout->addLayout(second_grid, 3);
@@ -188,38 +170,26 @@ void PDFReportWidget::init_ui()
 
     auto* mood_row = new QHBoxLayout;
     QGridLayout* low_grid = nullptr;
-    mood_row->addWidget(make_mood_frame(QStringLiteral("background:#FFF5F5; border-radius:15px;"),
-                                        QStringLiteral("😟 기운이 떨어질 때"), QStringLiteral("#E74C3C"),
+    mood_row->addWidget(make_mood_frame(QStringLiteral("report_low_moods"), QStringLiteral("😟 기운이 떨어질 때"),
                                         low_grid));
-    low_buttons_ = make_btns(MOODS_LOW, low_grid, QStringLiteral("low"));
+    low_buttons_ = make_btns(MOODS_LOW, low_grid);
     QGridLayout* high_grid = nullptr;
-    mood_row->addWidget(make_mood_frame(QStringLiteral("background:#F1F8E9; border-radius:15px;"),
-                                        QStringLiteral("😀 기운이 차오를 때"), QStringLiteral("#27AE60"),
+    mood_row->addWidget(make_mood_frame(QStringLiteral("report_high_moods"), QStringLiteral("😀 기운이 차오를 때"),
                                         high_grid));
-    high_buttons_ = make_btns(MOODS_HIGH, high_grid, QStringLiteral("high"));
+    high_buttons_ = make_btns(MOODS_HIGH, high_grid);
     layout->addLayout(mood_row);
 
     auto* footer = new QLabel(QString::fromUtf8(DORAN_REPORT_FOOTER));
+    footer->setObjectName(QStringLiteral("report_footer"));
     footer->setAlignment(Qt::AlignRight);
-    footer->setStyleSheet(
-        QStringLiteral("font-family: 'Malgun Gothic'; color: #AAA; font-size: 12px; margin-top: 5px;"));
     layout->addWidget(footer);
 }
 
-QList<QPushButton*> PDFReportWidget::make_btns(const QStringList& texts, QGridLayout* grid, const QString& type_)
+QList<QPushButton*> PDFReportWidget::make_btns(const QStringList& texts, QGridLayout* grid)
 {
-    const bool low = type_ == QLatin1String("low");
-    const QString style =
-        QStringLiteral("QPushButton { font-family: 'Malgun Gothic'; background-color: #FFF; "
-                       "border: 1px solid #DDD; border-radius: 8px; font-size: 13px; color: #AAA; } "
-                       "QPushButton[checked=\"true\"] { background-color: %1; border: 2px solid %2; "
-                       "font-weight: bold; color: #333; }")
-            .arg(low ? QStringLiteral("#FFDAC1") : QStringLiteral("#E2F0CB"),
-                 low ? QStringLiteral("#FF9AA2") : QStringLiteral("#B5EAD7"));
-    return add_mood_buttons(grid, texts, [&style](QPushButton* btn) {
-        btn->setFixedSize(85, 35);
-        btn->setStyleSheet(style);
-    });
+    // The buttons take their look, and the checked one its list's colours,
+    // from the frame of their list.
+    return add_mood_buttons(grid, texts, [](QPushButton* btn) { btn->setFixedSize(85, 35); });
 }
 
 void PDFReportWidget::update_content(const NoteData& note_data, const QString& user_name)

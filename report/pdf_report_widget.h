@@ -37,7 +37,7 @@ public:
     PDFReportWidget();
 
     void init_ui();
-    QList<QPushButton*> make_btns(const QStringList& texts, QGridLayout* grid, const QString& type_);
+    QList<QPushButton*> make_btns(const QStringList& texts, QGridLayout* grid);
     // Overwrites everything a note touches, so the one page serves note after
     // note. Throws ReportError, leaving the page as it was, when the note's
     // date does not read.

@@ -26,16 +26,6 @@ QString date_text(const QDate& date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QString file_name_part(QString name)
-{
-    static const QString refused = QStringLiteral("/\\:*?\"<>|");
-    for (QChar& c : name) {
-        if (refused.contains(c))
-            c = QLatin1Char('_');
-    }
-    return name;
-}
-
 Period::Kind kind_of(const QString& mode)
 {
     if (mode == QLatin1String("date"))
@@ -80,56 +70,4 @@ PeriodRange Period::range() const
         break;
     }
     return {};
-}
-
-QString Period::statistics_title() const
-{
-    switch (kind_) {
-    case Kind::Date:
-        return QStringLiteral("📊 %1 감정 통계").arg(date_text(reference_));
-    case Kind::Month:
-        return QStringLiteral("📊 %1년 %2월 감정 통계")
-            .arg(reference_.year())
-            .arg(reference_.month(), 2, 10, QLatin1Char('0'));
-    case Kind::Year:
-        return QStringLiteral("📊 %1년 전체 감정 통계").arg(reference_.year());
-    case Kind::All:
-        break;
-    }
-    return QStringLiteral("📊 전체 기간 감정 통계");
-}
-
-QString Period::label() const
-{
-    switch (kind_) {
-    case Kind::Date:
-        return QStringLiteral("%1년 %2월 %3일").arg(reference_.year()).arg(reference_.month()).arg(reference_.day());
-    case Kind::Month:
-        return QStringLiteral("%1년 %2월").arg(reference_.year()).arg(reference_.month());
-    case Kind::Year:
-        return QStringLiteral("%1년").arg(reference_.year());
-    case Kind::All:
-        break;
-    }
-    return QStringLiteral("전체 기록");
-}
-
-QString Period::file_name(const QString& user, const QString& observer) const
-{
-    const QString u = file_name_part(user);
-    const QString o = file_name_part(observer);
-    switch (kind_) {
-    case Kind::Date:
-        return QStringLiteral("%1_%2_%3_도란일기.pdf").arg(date_text(reference_), u, o);
-    case Kind::Month:
-        return QStringLiteral("%1_%2_%3_%4_도란일기.pdf")
-            .arg(reference_.year())
-            .arg(reference_.month(), 2, 10, QLatin1Char('0'))
-            .arg(u, o);
-    case Kind::Year:
-        return QStringLiteral("%1년전체_%2_%3_도란일기.pdf").arg(reference_.year()).arg(u, o);
-    case Kind::All:
-        break;
-    }
-    return QStringLiteral("%1_%2_전체기록_도란일기.pdf").arg(u, o);
 }

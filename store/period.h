@@ -13,8 +13,8 @@ struct PeriodRange
 };
 
 // A span of one user's notes: the day, the month or the year of a reference
-// date, or all time. Everything that depends on which span it is (the notes
-// it selects, its titles and the export's file name) is decided here.
+// date, or all time, and the notes it selects. What it is called on the
+// screen and in a PDF is for the layers that show it.
 class Period
 {
 public:
@@ -32,13 +32,6 @@ public:
     // Dates are "yyyy-MM-dd" texts, so text order is date order and half-open
     // text ranges select whole months and years.
     PeriodRange range() const;
-    // The heading of the mood statistics over the period.
-    QString statistics_title() const;
-    // The period in a PDF's document title.
-    QString label() const;
-    // The suggested name of a PDF of the period. The names become part of a
-    // path, so characters that common file systems refuse are replaced.
-    QString file_name(const QString& user, const QString& observer) const;
 
 private:
     Kind kind_;

@@ -629,15 +629,16 @@ void TestAccessibility::screen_reader_presses_the_photo_box_and_opens_its_menu()
 void TestAccessibility::photo_box_shows_where_focus_is()
 {
     auto window = shown_window_with_user();
-    const QColor focus_pink(QStringLiteral("#FFB7B2"));
+    // The same dark ring as every button's, dashed for a place to drop a photo.
+    const QColor focus_ring(QStringLiteral("#5D5C61"));
     window->date_btn->setFocus();
     const QImage resting = window->photo_label->grab().toImage();
-    QVERIFY(!has_colour(resting, focus_pink));
+    QVERIFY(!has_colour(resting, focus_ring));
 
     window->photo_label->setFocus();
     QVERIFY(window->photo_label->hasFocus());
     const QImage focused = window->photo_label->grab().toImage();
-    QVERIFY(has_colour(focused, focus_pink));
+    QVERIFY(has_colour(focused, focus_ring));
     // Only the frame and its rounded corners change: the text or picture stays put.
     const QRect inside = window->photo_label->rect().adjusted(6, 6, -6, -6);
     QCOMPARE(focused.copy(inside), resting.copy(inside));

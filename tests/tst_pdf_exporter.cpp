@@ -2,6 +2,7 @@
 #include "support/diaries.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
+#include "report/period_names.h"
 #include "report/report_photo.h"
 #include "support/files.h"
 #include "support/images.h"
@@ -157,6 +158,53 @@ class TestPdfExporter : public QObject
 
 private slots:
     void initTestCase() { use_program_fonts(); }
+
+    // The period in the document title and the suggested file name, for each
+    // kind around dates where the calendar turns and years below 1000 or at
+    // the last four-digit one.
+    void periodNamesOfThePdf_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QDate>("reference");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("file");
+        const int day = int(Period::Kind::Date);
+        const int month = int(Period::Kind::Month);
+        const int year = int(Period::Kind::Year);
+        QTest::newRow("leap day") << day << QDate(2024, 2, 29) << "2024년 2월 29일"
+                                  << "2024-02-29_민지_엄마_도란일기.pdf";
+        QTest::newRow("day below year 1000") << day << QDate(999, 3, 5) << "999년 3월 5일"
+                                             << "0999-03-05_민지_엄마_도란일기.pdf";
+        QTest::newRow("leap february from its last day")
+            << month << QDate(2024, 2, 29) << "2024년 2월" << "2024_02_민지_엄마_도란일기.pdf";
+        QTest::newRow("thirty days from the 30th")
+            << month << QDate(2023, 11, 30) << "2023년 11월" << "2023_11_민지_엄마_도란일기.pdf";
+        QTest::newRow("december from new year's eve")
+            << month << QDate(2023, 12, 31) << "2023년 12월" << "2023_12_민지_엄마_도란일기.pdf";
+        QTest::newRow("january from new year's day")
+            << month << QDate(2024, 1, 1) << "2024년 1월" << "2024_01_민지_엄마_도란일기.pdf";
+        QTest::newRow("december below year 1000")
+            << month << QDate(999, 12, 15) << "999년 12월" << "999_12_민지_엄마_도란일기.pdf";
+        QTest::newRow("the last december")
+            << month << QDate(9999, 12, 31) << "9999년 12월" << "9999_12_민지_엄마_도란일기.pdf";
+        QTest::newRow("year from new year's eve")
+            << year << QDate(2023, 12, 31) << "2023년" << "2023년전체_민지_엄마_도란일기.pdf";
+        QTest::newRow("leap year from its leap day")
+            << year << QDate(2024, 2, 29) << "2024년" << "2024년전체_민지_엄마_도란일기.pdf";
+        QTest::newRow("the last year") << year << QDate(9999, 6, 15) << "9999년" << "9999년전체_민지_엄마_도란일기.pdf";
+        QTest::newRow("all time") << int(Period::Kind::All) << QDate(2024, 2, 29) << "전체 기록"
+                                  << "민지_엄마_전체기록_도란일기.pdf";
+    }
+    void periodNamesOfThePdf()
+    {
+        QFETCH(int, kind);
+        QFETCH(QDate, reference);
+        QFETCH(QString, label);
+        QFETCH(QString, file);
+        const Period period(Period::Kind(kind), reference);
+        QCOMPARE(period_label(period), label);
+        QCOMPARE(pdf_file_name(period, "민지", "엄마"), file);
+    }
 
     void init()
     {

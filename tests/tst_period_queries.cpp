@@ -68,75 +68,49 @@ private slots:
             QVERIFY(save_over(db, SIBLING, date, "아빠", date, "", "", NO_MOODS, NO_MOODS, std::nullopt));
     }
 
-    // Everything a period decides, for each kind around dates where the
+    // The dates a period selects, for each kind around dates where the
     // calendar turns: month ends, a leap day, the year's first and last day,
     // years below 1000 and the last year four digits can write.
-    void periodValue_data()
+    void periodBounds_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QDate>("reference");
         QTest::addColumn<QStringList>("bounds");
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("label");
         const int day = int(Period::Kind::Date);
         const int month = int(Period::Kind::Month);
         const int year = int(Period::Kind::Year);
 
-        QTest::newRow("leap day")
-            << day << QDate(2024, 2, 29) << QStringList{"2024-02-29"} << "📊 2024-02-29 감정 통계"
-            << "2024-02-29_민지_엄마_도란일기.pdf" << "2024년 2월 29일";
-        QTest::newRow("day below year 1000")
-            << day << QDate(999, 3, 5) << QStringList{"0999-03-05"} << "📊 0999-03-05 감정 통계"
-            << "0999-03-05_민지_엄마_도란일기.pdf" << "999년 3월 5일";
+        QTest::newRow("leap day") << day << QDate(2024, 2, 29) << QStringList{"2024-02-29"};
+        QTest::newRow("day below year 1000") << day << QDate(999, 3, 5) << QStringList{"0999-03-05"};
         QTest::newRow("leap february from its last day")
-            << month << QDate(2024, 2, 29) << QStringList{"2024-02-01", "2024-03-01"} << "📊 2024년 02월 감정 통계"
-            << "2024_02_민지_엄마_도란일기.pdf" << "2024년 2월";
+            << month << QDate(2024, 2, 29) << QStringList{"2024-02-01", "2024-03-01"};
         QTest::newRow("thirty days from the 30th")
-            << month << QDate(2023, 11, 30) << QStringList{"2023-11-01", "2023-12-01"} << "📊 2023년 11월 감정 통계"
-            << "2023_11_민지_엄마_도란일기.pdf" << "2023년 11월";
+            << month << QDate(2023, 11, 30) << QStringList{"2023-11-01", "2023-12-01"};
         QTest::newRow("december from new year's eve")
-            << month << QDate(2023, 12, 31) << QStringList{"2023-12-01", "2024-01-01"} << "📊 2023년 12월 감정 통계"
-            << "2023_12_민지_엄마_도란일기.pdf" << "2023년 12월";
+            << month << QDate(2023, 12, 31) << QStringList{"2023-12-01", "2024-01-01"};
         QTest::newRow("january from new year's day")
-            << month << QDate(2024, 1, 1) << QStringList{"2024-01-01", "2024-02-01"} << "📊 2024년 01월 감정 통계"
-            << "2024_01_민지_엄마_도란일기.pdf" << "2024년 1월";
+            << month << QDate(2024, 1, 1) << QStringList{"2024-01-01", "2024-02-01"};
         QTest::newRow("december below year 1000")
-            << month << QDate(999, 12, 15) << QStringList{"0999-12-01", "1000-01-01"} << "📊 999년 12월 감정 통계"
-            << "999_12_민지_엄마_도란일기.pdf" << "999년 12월";
+            << month << QDate(999, 12, 15) << QStringList{"0999-12-01", "1000-01-01"};
         QTest::newRow("the last december")
-            << month << QDate(9999, 12, 31) << QStringList{"9999-12-01", "9999-13-01"} << "📊 9999년 12월 감정 통계"
-            << "9999_12_민지_엄마_도란일기.pdf" << "9999년 12월";
+            << month << QDate(9999, 12, 31) << QStringList{"9999-12-01", "9999-13-01"};
         QTest::newRow("year from new year's eve")
-            << year << QDate(2023, 12, 31) << QStringList{"2023-01-01", "2024-01-01"} << "📊 2023년 전체 감정 통계"
-            << "2023년전체_민지_엄마_도란일기.pdf" << "2023년";
+            << year << QDate(2023, 12, 31) << QStringList{"2023-01-01", "2024-01-01"};
         QTest::newRow("leap year from its leap day")
-            << year << QDate(2024, 2, 29) << QStringList{"2024-01-01", "2025-01-01"} << "📊 2024년 전체 감정 통계"
-            << "2024년전체_민지_엄마_도란일기.pdf" << "2024년";
-        QTest::newRow("the last year")
-            << year << QDate(9999, 6, 15) << QStringList{"9999-01-01", "9999-13-01"} << "📊 9999년 전체 감정 통계"
-            << "9999년전체_민지_엄마_도란일기.pdf" << "9999년";
-        QTest::newRow("all time")
-            << int(Period::Kind::All) << QDate(2024, 2, 29) << QStringList{} << "📊 전체 기간 감정 통계"
-            << "민지_엄마_전체기록_도란일기.pdf" << "전체 기록";
+            << year << QDate(2024, 2, 29) << QStringList{"2024-01-01", "2025-01-01"};
+        QTest::newRow("the last year") << year << QDate(9999, 6, 15) << QStringList{"9999-01-01", "9999-13-01"};
+        QTest::newRow("all time") << int(Period::Kind::All) << QDate(2024, 2, 29) << QStringList{};
     }
 
-    void periodValue()
+    void periodBounds()
     {
         QFETCH(int, kind);
         QFETCH(QDate, reference);
         QFETCH(QStringList, bounds);
-        QFETCH(QString, title);
-        QFETCH(QString, file);
-        QFETCH(QString, label);
 
-        const Period period(Period::Kind(kind), reference);
-        const PeriodRange range = period.range();
+        const PeriodRange range = Period(Period::Kind(kind), reference).range();
         QCOMPARE(range.params, bounds);
         QCOMPARE(range.clause.count(QLatin1Char('?')), bounds.size());
-        QCOMPARE(period.statistics_title(), title);
-        QCOMPARE(period.file_name("민지", "엄마"), file);
-        QCOMPARE(period.label(), label);
     }
 
     void chooserWordsNameKinds_data()

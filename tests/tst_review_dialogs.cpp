@@ -134,6 +134,37 @@ private slots:
     }
     void cleanup() { Prompts::install(nullptr); }
 
+    // The statistics' heading for each kind of period, around dates where
+    // the calendar turns and years below 1000 or at the last four-digit one.
+    void statisticsTitleNamesThePeriod_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QDate>("reference");
+        QTest::addColumn<QString>("title");
+        const int day = int(Period::Kind::Date);
+        const int month = int(Period::Kind::Month);
+        const int year = int(Period::Kind::Year);
+        QTest::newRow("leap day") << day << QDate(2024, 2, 29) << "📊 2024-02-29 감정 통계";
+        QTest::newRow("day below year 1000") << day << QDate(999, 3, 5) << "📊 0999-03-05 감정 통계";
+        QTest::newRow("leap february from its last day") << month << QDate(2024, 2, 29) << "📊 2024년 02월 감정 통계";
+        QTest::newRow("thirty days from the 30th") << month << QDate(2023, 11, 30) << "📊 2023년 11월 감정 통계";
+        QTest::newRow("december from new year's eve") << month << QDate(2023, 12, 31) << "📊 2023년 12월 감정 통계";
+        QTest::newRow("january from new year's day") << month << QDate(2024, 1, 1) << "📊 2024년 01월 감정 통계";
+        QTest::newRow("december below year 1000") << month << QDate(999, 12, 15) << "📊 999년 12월 감정 통계";
+        QTest::newRow("the last december") << month << QDate(9999, 12, 31) << "📊 9999년 12월 감정 통계";
+        QTest::newRow("year from new year's eve") << year << QDate(2023, 12, 31) << "📊 2023년 전체 감정 통계";
+        QTest::newRow("leap year from its leap day") << year << QDate(2024, 2, 29) << "📊 2024년 전체 감정 통계";
+        QTest::newRow("the last year") << year << QDate(9999, 6, 15) << "📊 9999년 전체 감정 통계";
+        QTest::newRow("all time") << int(Period::Kind::All) << QDate(2024, 2, 29) << "📊 전체 기간 감정 통계";
+    }
+    void statisticsTitleNamesThePeriod()
+    {
+        QFETCH(int, kind);
+        QFETCH(QDate, reference);
+        QFETCH(QString, title);
+        QCOMPARE(statistics_title(Period(Period::Kind(kind), reference)), title);
+    }
+
     // ------------------------------------------------------ measured sizes
 
     // A label measured once per text and look gives what a plain label of the
