@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -346,6 +347,95 @@ private slots:
         app.open_calendar_popup();
         QCOMPARE(app.current_date(), day);
         QCOMPARE(app.emotion_text->toPlainText(), QString("쓰는 중"));
+    }
+
+    // The calendar opens on the form's day and month, and its header reads
+    // "2026년 12월" whatever the computer's language, with the month menu's
+    // arrow beside the month's name rather than over it.
+    void calendarOpensOnTheFormsMonthUnderAKoreanHeader_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("year_text");
+        QTest::addColumn<QString>("month_text");
+        QTest::newRow("C, December") << "C" << QDate(2026, 12, 15) << "2026년" << "12월";
+        QTest::newRow("ko_KR, leap day") << "ko_KR" << QDate(2024, 2, 29) << "2024년" << "2월";
+        QTest::newRow("C, a month of last year") << "C" << QDate::currentDate().addYears(-1) << "" << "";
+    }
+
+    void calendarOpensOnTheFormsMonthUnderAKoreanHeader()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDate, day);
+        QFETCH(QString, year_text);
+        QFETCH(QString, month_text);
+        if (year_text.isEmpty()) {
+            year_text = QStringLiteral("%1년").arg(day.year());
+            month_text = QStringLiteral("%1월").arg(day.month());
+        }
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        {
+            DatabaseManager db(path);
+            db.add_user("아이");
+        }
+        DiaryWindow app(path);
+        QVERIFY(app.navigate_to(1, day));
+
+        QDate selected;
+        int shown_year = 0;
+        int shown_month = 0;
+        QString header;
+        bool year_first = false;
+        QImage with_name;
+        QImage without_name;
+        fake->on_dialog = [&](QDialog& d) {
+            auto& calendar = dynamic_cast<CalendarDialog&>(d);
+            calendar.show();
+            selected = calendar.calendar->selectedDate();
+            shown_year = calendar.calendar->yearShown();
+            shown_month = calendar.calendar->monthShown();
+            auto* year = calendar.findChild<QToolButton*>("qt_calendar_yearbutton");
+            auto* month = calendar.findChild<QToolButton*>("qt_calendar_monthbutton");
+            if (!year || !month)
+                return int(QDialog::Rejected);
+            header = year->text() + " " + month->text();
+            year_first = year->geometry().right() < month->geometry().left();
+            with_name = month->grab().toImage();
+            const QString name = month->text();
+            month->setText(QString());
+            without_name = month->grab().toImage();
+            month->setText(name);
+            return int(QDialog::Rejected);
+        };
+        app.open_calendar_popup();
+
+        QCOMPARE(selected, day);
+        QCOMPARE(shown_year, day.year());
+        QCOMPARE(shown_month, day.month());
+        QCOMPARE(header, year_text + " " + month_text);
+        QVERIFY(year_first);
+
+        // The name is what the two pictures differ in; the arrow is what the
+        // nameless one shows over the plain background.
+        QVERIFY(!with_name.isNull() && with_name.size() == without_name.size());
+        const QRgb plain = without_name.pixel(0, 0);
+        int name_right = -1;
+        int arrow_left = without_name.width();
+        for (int x = 0; x < with_name.width(); ++x) {
+            for (int y = 0; y < with_name.height(); ++y) {
+                if (with_name.pixel(x, y) != without_name.pixel(x, y))
+                    name_right = qMax(name_right, x);
+                if (without_name.pixel(x, y) != plain)
+                    arrow_left = qMin(arrow_left, x);
+            }
+        }
+        QVERIFY2(name_right >= 0, "the month's name is drawn");
+        QVERIFY2(arrow_left < without_name.width(), "the month menu's arrow is drawn");
+        QVERIFY2(name_right < arrow_left, qPrintable(QString("name ends at %1, arrow starts at %2")
+                                                         .arg(name_right)
+                                                         .arg(arrow_left)));
     }
 
     // ------------------------------------------------------ period chooser
