@@ -34,6 +34,27 @@ QString group_style(const QString& text_colour, const QString& border_colour)
         .arg(box_font, text_colour, border_colour, title_style);
 }
 
+// The page's mood buttons keep the size of the design, so a long word
+// ("호기심이생기는", "믿음이생기는") is written smaller instead: in bold, as a
+// chosen word is drawn, it keeps clear of the button's border (2 pixels when
+// chosen) by a few pixels on each side, on the page as on any screen.
+const QSize MOOD_BUTTON_SIZE(85, 35);
+constexpr int MOOD_FONT_PX = 13;
+constexpr int SMALLEST_MOOD_FONT_PX = 8;
+constexpr qreal MOOD_TEXT_ROOM = 85 - 2 * 2 - 2 * 4;
+
+int fitting_font_px(const QPushButton& btn)
+{
+    QFont font = btn.font();
+    font.setBold(true);
+    for (int px = MOOD_FONT_PX; px > SMALLEST_MOOD_FONT_PX; --px) {
+        font.setPixelSize(px);
+        if (QFontMetricsF(font).horizontalAdvance(btn.text()) <= MOOD_TEXT_ROOM)
+            return px;
+    }
+    return SMALLEST_MOOD_FONT_PX;
+}
+
 // A note's text fills its box and is cut off at the box's edge: however long
 // it is, it never takes room from the other boxes or the mood buttons.
 class PageText : public QLabel
@@ -211,14 +232,18 @@ QList<QPushButton*> PDFReportWidget::make_btns(const QStringList& texts, QGridLa
     const bool low = type_ == QLatin1String("low");
     const QString style =
         QStringLiteral("QPushButton { font-family: 'Malgun Gothic'; background-color: #FFF; "
-                       "border: 1px solid #DDD; border-radius: 8px; font-size: 13px; color: #AAA; } "
+                       "border: 1px solid #DDD; border-radius: 8px; font-size: %3px; color: #AAA; } "
                        "QPushButton[checked=\"true\"] { background-color: %1; border: 2px solid %2; "
                        "font-weight: bold; color: #333; }")
             .arg(low ? QStringLiteral("#FFDAC1") : QStringLiteral("#E2F0CB"),
                  low ? QStringLiteral("#FF9AA2") : QStringLiteral("#B5EAD7"));
     return add_mood_buttons(grid, texts, [&style](QPushButton* btn) {
-        btn->setFixedSize(85, 35);
-        btn->setStyleSheet(style);
+        btn->setFixedSize(MOOD_BUTTON_SIZE);
+        btn->setStyleSheet(style.arg(MOOD_FONT_PX));
+        btn->ensurePolished();
+        const int px = fitting_font_px(*btn);
+        if (px != MOOD_FONT_PX)
+            btn->setStyleSheet(style.arg(px));
     });
 }
 
