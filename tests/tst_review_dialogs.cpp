@@ -1,6 +1,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/calendar_dialog.h"
 #include "store/database_manager.h"
+#include "uikit/app_info.h"
 #include "support/diary_window.h"
 #include "dialogs/help_dialog.h"
 #include "dialogs/measured_sizes.h"
@@ -13,6 +14,8 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -754,6 +757,50 @@ private slots:
         QVERIFY(!text.contains('{'));
     }
 
+    // The guide names every key the window answers to, as it writes them
+    // ("Alt+←"), every entry of the File menu and every other menu by its
+    // name, so that nothing the program does is left out of it.
+    void guideNamesEveryKeyAndMenuEntry()
+    {
+        DiaryWindow app(path);
+        QString text;
+        fake->on_dialog = [&](QDialog& d) {
+            text = dynamic_cast<HelpDialog&>(d).text_view->toPlainText();
+            return int(QDialog::Accepted);
+        };
+        app.show_help_guide();
+        QVERIFY(!text.isEmpty());
+
+        QStringList keys;
+        for (const QAction* action : app.findChildren<QAction*>()) {
+            for (const QKeySequence& key : action->shortcuts())
+                keys << key.toString(QKeySequence::PortableText)
+                            .replace("Left", "←")
+                            .replace("Right", "→");
+        }
+        QVERIFY(keys.contains("Ctrl+S"));
+        QVERIFY(keys.contains("Alt+←"));
+        for (const QString& key : keys)
+            QVERIFY2(text.contains(key), qPrintable(key));
+
+        int entries = 0;
+        for (const QAction* menu : app.menuBar()->actions()) {
+            if (!menu->menu())
+                continue;
+            for (const QAction* entry : menu->menu()->actions()) {
+                if (entry->isSeparator() || entry->text().isEmpty())
+                    continue;
+                if (menu->text() != "File")
+                    continue;
+                ++entries;
+                QVERIFY2(text.contains(entry->text()), qPrintable(entry->text()));
+            }
+            if (menu->text() != "File" && menu->text() != "Help")
+                QVERIFY2(text.contains(menu->text() + " 메뉴"), qPrintable(menu->text()));
+        }
+        QVERIFY(entries >= 4);
+    }
+
     void aboutBoxIsFixedAndDatedByTheClock()
     {
         DiaryWindow app(path);
@@ -781,9 +828,19 @@ private slots:
         QVERIFY(credits[3].startsWith("Software Engineer : "));
         QVERIFY(credits[4].startsWith("Contact : "));
         QVERIFY(!labels[1].contains('{'));
-        QVERIFY(labels[2].startsWith(QString("ⓒ %1 ").arg(QDate::currentDate().year())));
-        QVERIFY(labels[2].endsWith(". All rights reserved."));
-        QVERIFY(AboutDialog::rights_text(QDate(2041, 1, 1)).startsWith("ⓒ 2041 "));
+        // The contact is the project's own, never an example address.
+        QCOMPARE(credits[1], QString("Contact : %1").arg(DORAN_DESIGNER_CONTACT));
+        QVERIFY(!labels[1].contains("example."));
+        // The rights notice is the licence's: the program, the year and its
+        // owners, the licence by name, no warranty, and where its text is.
+        const QStringList rights = labels[2].split('\n');
+        QCOMPARE(rights[0], QString("도란일기 (DoranDiary) ⓒ %1 %2").arg(QDate::currentDate().year()).arg(DORAN_RIGHTS_OWNERS));
+        for (const char* part : {"GPL-3.0-or-later", "어떤 보증도 하지 않습니다", "COPYING",
+                                 "/usr/share/common-licenses/GPL-3"})
+            QVERIFY2(labels[2].contains(QString::fromUtf8(part)), part);
+        QVERIFY(!labels[2].contains("All rights reserved"));
+        QVERIFY(!labels[2].contains('{'));
+        QVERIFY(AboutDialog::rights_text(QDate(2041, 1, 1)).startsWith("도란일기 (DoranDiary) ⓒ 2041 "));
     }
 
 private:
