@@ -5,6 +5,7 @@
 #include "dialogs/restore_dialog.h"
 #include "store/database_manager.h"
 #include "store/file_sync.h"
+#include "uikit/desktop_open.h"
 #include "uikit/prompts.h"
 
 #include <QDir>
@@ -116,8 +117,10 @@ void BackupActions::make_backup_on_request()
                           [backup, target](const CopyProgress& progress) { return backup.make_copy_to(target, progress); });
     switch (outcome.status) {
     case BackupStatus::Done:
-        ask::information(window_, QStringLiteral("완료"),
-                         QStringLiteral("백업을 만들었습니다:\n%1").arg(QDir::toNativeSeparators(outcome.path)));
+        // A copy is a diary, not a thing to look at: what may help is the
+        // folder, to carry it on to a USB stick.
+        tell_file_written(window_, QStringLiteral("백업을 만들었습니다:\n%1").arg(QDir::toNativeSeparators(outcome.path)),
+                          outcome.path, false);
         break;
     case BackupStatus::Cancelled:
         ask::information(window_, QStringLiteral("알림"), QStringLiteral("백업을 취소했습니다."));

@@ -576,13 +576,26 @@ void DoranDiaryApp::load_database_file()
 void DoranDiaryApp::connect_safe_copies()
 {
     // The status bar is made on the first word about a copy, so that a
-    // window that has nothing to say keeps its whole height for the form.
-    connect(backups_, &BackupActions::notice, this, [this](const QString& text) { statusBar()->showMessage(text); });
-    connect(backups_, &BackupActions::automatic_progress, this, [this](int percent) {
+    // window that has nothing to say keeps its whole height for the form,
+    // and it goes again whenever its message is cleared (the progress
+    // ended, a menu's hint passed) instead of staying as an empty strip.
+    const auto say = [this](const QString& text) {
+        auto* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!bar) {
+            if (text.isEmpty())
+                return;
+            bar = statusBar();
+            connect(bar, &QStatusBar::messageChanged, bar,
+                    [bar](const QString& shown) { bar->setVisible(!shown.isEmpty()); });
+        }
+        bar->showMessage(text);
+    };
+    connect(backups_, &BackupActions::notice, this, say);
+    connect(backups_, &BackupActions::automatic_progress, this, [this, say](int percent) {
         if (percent < 0)
-            statusBar()->clearMessage();
+            say(QString());
         else
-            statusBar()->showMessage(QStringLiteral("💾 자동 백업 중… %1%").arg(percent));
+            say(QStringLiteral("💾 자동 백업 중… %1%").arg(percent));
     });
     connect(backups_, &BackupActions::diary_replaced, this, [this] { take_restored_diary(keep_form_on_restore_); });
 }

@@ -10,6 +10,7 @@
 #include "report/period_names.h"
 #include "store/database_manager.h"
 #include "uikit/mood_grid.h"
+#include "uikit/desktop_open.h"
 #include "uikit/prompts.h"
 
 #include <QApplication>
@@ -177,8 +178,9 @@ void ExportAction::export_pdf()
 
     switch (result.status) {
     case PdfExportResult::Status::Written:
-        ask::information(parent, QStringLiteral("완료"),
-                         QStringLiteral("총 %1개의 기록을 PDF로 저장했습니다!\n(경로: %2)").arg(result.pages).arg(path));
+        tell_file_written(parent,
+                          QStringLiteral("총 %1개의 기록을 PDF로 저장했습니다!\n(경로: %2)").arg(result.pages).arg(path),
+                          path, true);
         break;
     case PdfExportResult::Status::Cancelled:
         break;

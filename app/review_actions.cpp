@@ -29,6 +29,11 @@ void ReviewActions::open_calendar()
         // A day the form cannot hold would otherwise be moved silently to
         // the nearest one it can, and the wrong note would be shown.
         dialog.calendar->setDateRange(NoteForm::earliest_date(), NoteForm::latest_date());
+        // It opens on the form's day, in that day's month: a note of another
+        // month is read next to its neighbours, not back from today.
+        const QDate shown = ctx_.form.date();
+        dialog.calendar->setSelectedDate(shown);
+        dialog.calendar->setCurrentPage(shown.year(), shown.month());
         if (Prompts::current().exec_dialog(dialog) != QDialog::Accepted || !dialog.selected_date)
             return;
         emit day_picked(*dialog.selected_date);

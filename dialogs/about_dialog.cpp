@@ -27,9 +27,10 @@ QString AboutDialog::credits_text()
 
 QString AboutDialog::rights_text(const QDate& today)
 {
-    return QStringLiteral("ⓒ %1 %2. All rights reserved.")
-        .arg(today.year())
-        .arg(QStringLiteral(DORAN_RIGHTS_OWNERS));
+    return resource_text(QStringLiteral("about_rights.txt"))
+        .trimmed()
+        .replace(QStringLiteral("{YEAR}"), QString::number(today.year()))
+        .replace(QStringLiteral("{OWNERS}"), QStringLiteral(DORAN_RIGHTS_OWNERS));
 }
 
 AboutDialog::AboutDialog(QWidget* parent)

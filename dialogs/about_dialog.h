@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <QString>
 
-// The program's name and version, its credits and the rights notice.
+// The program's name and version, its credits and the rights notice: the
+// licence (GPL-3.0-or-later), that there is no warranty, and where the
+// licence's text is.
 class AboutDialog : public QDialog
 {
     Q_OBJECT

@@ -6,13 +6,38 @@
 #include "uikit/resource_text.h"
 #include "uikit/spoken_text.h"
 
+#include <QBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The header names the month the Korean way, "2026년 12월": the year first and
+// with its unit. The calendar lays out the month before the year and writes
+// the year as a bare number, whatever its locale.
+void put_year_first(QCalendarWidget& calendar)
+{
+    auto* bar = calendar.findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    auto* month = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    auto* year = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    auto* year_edit = calendar.findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    auto* layout = bar ? qobject_cast<QBoxLayout*>(bar->layout()) : nullptr;
+    if (!layout || !month || !year || !year_edit)
+        return;
+    layout->removeWidget(year);
+    layout->insertWidget(layout->indexOf(month), year);
+    // The year button shows what its spin box shows, on every page.
+    year_edit->setSuffix(QStringLiteral("년"));
+    year->setText(year_edit->text());
+}
+
+} // namespace
 
 MarkedCalendar::MarkedCalendar(CalendarDialog* owner, QWidget* parent)
     : QCalendarWidget(parent)
@@ -90,6 +115,7 @@ CalendarDialog::CalendarDialog(DatabaseManager& db, qint64 user_id, QWidget* par
     // The new first day of the week moves every day to another cell, but the
     // highlight of today would stay in its old cell without this.
     calendar->setSelectedDate(calendar->selectedDate());
+    put_year_first(*calendar);
     calendar->setGridVisible(true);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     // A click on a day picks it, and so does Enter (the calendar's activated

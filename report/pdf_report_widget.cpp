@@ -25,6 +25,27 @@ const QStringList WEEKDAYS = {
     QStringLiteral("금"), QStringLiteral("토"), QStringLiteral("일"),
 };
 
+// The page's mood buttons keep the size of the design, so a long word
+// ("호기심이생기는", "믿음이생기는") is written smaller instead: in bold, as a
+// chosen word is drawn, it keeps clear of the button's border (2 pixels when
+// chosen) by a few pixels on each side, on the page as on any screen.
+const QSize MOOD_BUTTON_SIZE(85, 35);
+constexpr int MOOD_FONT_PX = 13;
+constexpr int SMALLEST_MOOD_FONT_PX = 8;
+constexpr qreal MOOD_TEXT_ROOM = 85 - 2 * 2 - 2 * 4;
+
+int fitting_font_px(const QPushButton& btn)
+{
+    QFont font = btn.font();
+    font.setBold(true);
+    for (int px = MOOD_FONT_PX; px > SMALLEST_MOOD_FONT_PX; --px) {
+        font.setPixelSize(px);
+        if (QFontMetricsF(font).horizontalAdvance(btn.text()) <= MOOD_TEXT_ROOM)
+            return px;
+    }
+    return SMALLEST_MOOD_FONT_PX;
+}
+
 // A note's text fills its box and is cut off at the box's edge: however long
 // it is, it never takes room from the other boxes or the mood buttons.
 class PageText : public QLabel
@@ -183,13 +204,26 @@ void PDFReportWidget::init_ui()
     footer->setObjectName(QStringLiteral("report_footer"));
     footer->setAlignment(Qt::AlignRight);
     layout->addWidget(footer);
+    fit_mood_words();
+}
+
+void PDFReportWidget::fit_mood_words()
+{
+    // Measured in the font the page's rules give, which reach a button only
+    // once it is on the page.
+    for (QPushButton* btn : low_buttons_ + high_buttons_) {
+        btn->ensurePolished();
+        const int px = fitting_font_px(*btn);
+        if (px != MOOD_FONT_PX)
+            btn->setStyleSheet(QStringLiteral("font-size: %1px;").arg(px));
+    }
 }
 
 QList<QPushButton*> PDFReportWidget::make_btns(const QStringList& texts, QGridLayout* grid)
 {
     // The buttons take their look, and the checked one its list's colours,
     // from the frame of their list.
-    return add_mood_buttons(grid, texts, [](QPushButton* btn) { btn->setFixedSize(85, 35); });
+    return add_mood_buttons(grid, texts, [](QPushButton* btn) { btn->setFixedSize(MOOD_BUTTON_SIZE); });
 }
 
 void PDFReportWidget::update_content(const NoteData& note_data, const QString& user_name)

@@ -38,6 +38,7 @@ public:
 
     void init_ui();
     QList<QPushButton*> make_btns(const QStringList& texts, QGridLayout* grid);
+    void fit_mood_words();
     // Overwrites everything a note touches, so the one page serves note after
     // note. Throws ReportError, leaving the page as it was, when the note's
     // date does not read.

@@ -40,6 +40,12 @@ public:
         bytes_when_told = QFile::exists(watched) ? file_bytes(watched) : QByteArray();
         FakePrompts::message(parent, icon, title, text);
     }
+    int inform_with_offers(QWidget* parent, const QString& title, const QString& text,
+                           const QStringList& offers) override
+    {
+        bytes_when_told = QFile::exists(watched) ? file_bytes(watched) : QByteArray();
+        return FakePrompts::inform_with_offers(parent, title, text, offers);
+    }
 };
 
 // A folder that nobody may write to: its permissions say so, and for root,
@@ -263,6 +269,47 @@ private slots:
         QVERIFY(prompts->bytes_when_told.trimmed().endsWith("%%EOF"));
         QCOMPARE(pdf_page_count(prompts->bytes_when_told), 2);
         QVERIFY(!progress_shown);
+    }
+
+    // The finished PDF is offered to the desktop's viewer, or its folder to
+    // the file manager; nothing is opened unless asked for.
+    void finishedPdfOffersToOpenIt_data()
+    {
+        QTest::addColumn<QString>("offer"); // "" = 확인
+        QTest::addColumn<bool>("desktop_opens");
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("열기") << "열기" << true << false;
+        QTest::newRow("폴더 열기") << "폴더 열기" << true << true;
+        QTest::newRow("확인") << "" << true << false;
+        QTest::newRow("열기, nothing on the desktop takes PDFs") << "열기" << false << false;
+    }
+
+    void finishedPdfOffersToOpenIt()
+    {
+        QFETCH(QString, offer);
+        QFETCH(bool, desktop_opens);
+        QFETCH(bool, folder);
+        prepare(QStringLiteral("민지"), {QStringLiteral("엄마")}, {QStringLiteral("2026-03-14")});
+        const QString path = dir->filePath(QStringLiteral("보고서.pdf"));
+        prompts->on_dialog = choose_period(QStringLiteral("month"));
+        prompts->save_answers.enqueue(path);
+        prompts->desktop_opens = desktop_opens;
+        if (!offer.isEmpty())
+            prompts->offer_choices.enqueue(offer);
+        app->export_pdf();
+
+        QCOMPARE(prompts->last_offers, (QStringList{QStringLiteral("열기"), QStringLiteral("폴더 열기")}));
+        QCOMPARE(prompts->messages.first().title, QStringLiteral("완료"));
+        const QString opened = folder ? QFileInfo(path).absolutePath() : QFileInfo(path).absoluteFilePath();
+        QCOMPARE(prompts->opened,
+                 offer.isEmpty() ? QList<QUrl>{} : QList<QUrl>{QUrl::fromLocalFile(opened)});
+        if (desktop_opens) {
+            QCOMPARE(prompts->messages.size(), 1);
+        } else {
+            expect_last(prompts, Prompts::Icon::Critical, QStringLiteral("오류"),
+                        QStringLiteral("이 파일을 여는 프로그램을 찾지 못했습니다.\n(경로: %1)")
+                            .arg(QDir::toNativeSeparators(opened)));
+        }
     }
 
     void unwritableTargetIsAnError()

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 namespace {
 
@@ -222,8 +223,12 @@ void TestFindingAndCopies::backup_on_request_from_the_menu()
     };
     const QString target = path(QStringLiteral("손으로 만든 백업.db"));
     prompts->save_answers << target;
+    // Its folder is offered to the file manager, to carry the copy on.
+    prompts->offer_choices << QStringLiteral("폴더 열기");
     window->menu_action(QStringLiteral("백업 만들기…"))->trigger();
     QCOMPARE(prompts->messages.last().title, QStringLiteral("완료"));
+    QCOMPARE(prompts->last_offers, QStringList{QStringLiteral("폴더 열기")});
+    QCOMPARE(prompts->opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(target).absolutePath())});
     QCOMPARE(all_notes(target), all_notes(diary_path()));
 }
 
@@ -266,7 +271,14 @@ void TestFindingAndCopies::daily_copy_after_the_first_save_of_a_day()
     QCOMPARE(finished_copies(folder), QStringList{QStringLiteral("DoranDiary-2026-12-15-0930-1번.db")});
     QVERIFY2(window->statusBar()->currentMessage().contains(QStringLiteral("자동 백업")),
              qPrintable(window->statusBar()->currentMessage()));
+    QVERIFY(!window->statusBar()->isHidden());
     QCOMPARE(all_notes(QDir(folder).filePath(finished_copies(folder).first())), all_notes(diary_path()));
+    // A menu's empty hint passing over the notice clears it, and the bar
+    // goes with it rather than staying as an empty strip.
+    QStatusTipEvent passing_hint{QString()};
+    QCoreApplication::sendEvent(window.get(), &passing_hint);
+    QVERIFY(window->statusBar()->currentMessage().isEmpty());
+    QVERIFY(window->statusBar()->isHidden());
 
     now = now.addSecs(3600);
     save_and_settle();
@@ -275,6 +287,8 @@ void TestFindingAndCopies::daily_copy_after_the_first_save_of_a_day()
     now = now.addDays(1);
     save_and_settle();
     QCOMPARE(finished_copies(folder).size(), 2);
+    QVERIFY(!window->statusBar()->isHidden());
+    QVERIFY(window->statusBar()->currentMessage().contains(QStringLiteral("자동 백업")));
 }
 
 // One teacher, two classes: the diary opened first in the morning and the

@@ -61,6 +61,7 @@ private slots:
     void mood_button_clicked_twice_is_unchecked_again_data();
     void mood_button_clicked_twice_is_unchecked_again();
     void mood_buttons_keep_their_frame_background();
+    void mood_words_stay_inside_their_buttons();
     void mood_buttons_look_as_checked_after_each_day_data();
     void mood_buttons_look_as_checked_after_each_day();
     void store_failures_in_slots_are_reported();
@@ -599,6 +600,35 @@ void TestMainWindow::mood_buttons_keep_their_frame_background()
         QVERIFY(near(on.pixelColor(1, mid), frame.checked_border, 12));
         QVERIFY(near(off.pixelColor(0, mid), QColor(0xE6, 0xE6, 0xE6), 12));
         QVERIFY(near(off.pixelColor(1, mid), frame.frame, 2)); // the unchecked border is one pixel
+    }
+}
+
+// The longest words of both vocabularies ("호기심이생기는", "의심스러운") stay
+// inside their buttons on the form and clear of their borders, chosen (bold,
+// in a border of 2 pixels) and not.
+void TestMainWindow::mood_words_stay_inside_their_buttons()
+{
+    auto window = open_window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    const QList<QPushButton*> buttons = window->low_buttons + window->high_buttons;
+    for (const bool chosen : {false, true}) {
+        if (chosen) {
+            for (QPushButton* btn : buttons)
+                QTest::mouseClick(btn, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+        const int border = chosen ? 2 : 1;
+        for (QPushButton* btn : buttons) {
+            QCOMPARE(btn->isChecked(), chosen);
+            const QPair<int, int> columns = text_columns(btn);
+            QVERIFY2(columns.first >= border + 2 && columns.second <= btn->width() - 1 - border - 2,
+                     qPrintable(QStringLiteral("%1: drawn from column %2 to %3 of %4")
+                                    .arg(btn->text())
+                                    .arg(columns.first)
+                                    .arg(columns.second)
+                                    .arg(btn->width())));
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "report/pdf_report_widget.h"
+#include "store/moods.h"
 #include "report/report_photo.h"
 #include "support/images.h"
 #include "support/widgets.h"
@@ -169,6 +170,45 @@ private slots:
         grab = page.grab().toImage();
         QCOMPARE(painted_fill(page, grab, button_for(page.low_buttons(), QStringLiteral("슬픈"))), QColor("#FFFFFF"));
         QCOMPARE(painted_fill(page, grab, button_for(page.high_buttons(), QStringLiteral("기쁜"))), QColor("#FFFFFF"));
+    }
+
+    // Every word of both vocabularies stays inside its button and clear of
+    // its border, chosen (in bold, inside a border of 2 pixels) or not, at
+    // the size the page is written into the PDF: one pixel of the page's
+    // picture is one of the PDF.
+    void everyMoodWordStaysInsideItsButton_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("not chosen") << false;
+    }
+
+    void everyMoodWordStaysInsideItsButton()
+    {
+        QFETCH(bool, chosen);
+        PDFReportWidget page;
+        NoteData note = note_on(QStringLiteral("2026-01-05"));
+        if (chosen) {
+            note.mood_low = MOODS_LOW;
+            note.mood_high = MOODS_HIGH;
+        }
+        page.update_content(note, QStringLiteral("민지"));
+        const int border = chosen ? 2 : 1;
+        for (QPushButton* btn : page.low_buttons() + page.high_buttons()) {
+            QCOMPARE(btn->isChecked(), chosen);
+            QCOMPARE(btn->size(), QSize(85, 35));
+            const QPair<int, int> columns = text_columns(btn);
+            // At least two pixels of air between the word and the border.
+            QVERIFY2(columns.first >= border + 2 && columns.second <= btn->width() - 1 - border - 2,
+                     qPrintable(QStringLiteral("%1: drawn from column %2 to %3 of %4")
+                                    .arg(btn->text())
+                                    .arg(columns.first)
+                                    .arg(columns.second)
+                                    .arg(btn->width())));
+        }
+        // Words that fit keep the page's size of letters.
+        const QPushButton* short_word = button_for(page.low_buttons(), QStringLiteral("슬픈"));
+        QCOMPARE(short_word->font().pixelSize(), 13);
     }
 
     void textShownAsWritten()

@@ -1,6 +1,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/calendar_dialog.h"
 #include "store/database_manager.h"
+#include "uikit/app_info.h"
 #include "support/diary_window.h"
 #include "dialogs/help_dialog.h"
 #include "dialogs/measured_sizes.h"
@@ -13,11 +14,14 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -379,6 +383,95 @@ private slots:
         QCOMPARE(app.emotion_text->toPlainText(), QString("쓰는 중"));
     }
 
+    // The calendar opens on the form's day and month, and its header reads
+    // "2026년 12월" whatever the computer's language, with the month menu's
+    // arrow beside the month's name rather than over it.
+    void calendarOpensOnTheFormsMonthUnderAKoreanHeader_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("year_text");
+        QTest::addColumn<QString>("month_text");
+        QTest::newRow("C, December") << "C" << QDate(2026, 12, 15) << "2026년" << "12월";
+        QTest::newRow("ko_KR, leap day") << "ko_KR" << QDate(2024, 2, 29) << "2024년" << "2월";
+        QTest::newRow("C, a month of last year") << "C" << QDate::currentDate().addYears(-1) << "" << "";
+    }
+
+    void calendarOpensOnTheFormsMonthUnderAKoreanHeader()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QDate, day);
+        QFETCH(QString, year_text);
+        QFETCH(QString, month_text);
+        if (year_text.isEmpty()) {
+            year_text = QStringLiteral("%1년").arg(day.year());
+            month_text = QStringLiteral("%1월").arg(day.month());
+        }
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+        {
+            DatabaseManager db(path);
+            db.add_user("아이");
+        }
+        DiaryWindow app(path);
+        QVERIFY(app.navigate_to(1, day));
+
+        QDate selected;
+        int shown_year = 0;
+        int shown_month = 0;
+        QString header;
+        bool year_first = false;
+        QImage with_name;
+        QImage without_name;
+        fake->on_dialog = [&](QDialog& d) {
+            auto& calendar = dynamic_cast<CalendarDialog&>(d);
+            calendar.show();
+            selected = calendar.calendar->selectedDate();
+            shown_year = calendar.calendar->yearShown();
+            shown_month = calendar.calendar->monthShown();
+            auto* year = calendar.findChild<QToolButton*>("qt_calendar_yearbutton");
+            auto* month = calendar.findChild<QToolButton*>("qt_calendar_monthbutton");
+            if (!year || !month)
+                return int(QDialog::Rejected);
+            header = year->text() + " " + month->text();
+            year_first = year->geometry().right() < month->geometry().left();
+            with_name = month->grab().toImage();
+            const QString name = month->text();
+            month->setText(QString());
+            without_name = month->grab().toImage();
+            month->setText(name);
+            return int(QDialog::Rejected);
+        };
+        app.open_calendar_popup();
+
+        QCOMPARE(selected, day);
+        QCOMPARE(shown_year, day.year());
+        QCOMPARE(shown_month, day.month());
+        QCOMPARE(header, year_text + " " + month_text);
+        QVERIFY(year_first);
+
+        // The name is what the two pictures differ in; the arrow is what the
+        // nameless one shows over the plain background.
+        QVERIFY(!with_name.isNull() && with_name.size() == without_name.size());
+        const QRgb plain = without_name.pixel(0, 0);
+        int name_right = -1;
+        int arrow_left = without_name.width();
+        for (int x = 0; x < with_name.width(); ++x) {
+            for (int y = 0; y < with_name.height(); ++y) {
+                if (with_name.pixel(x, y) != without_name.pixel(x, y))
+                    name_right = qMax(name_right, x);
+                if (without_name.pixel(x, y) != plain)
+                    arrow_left = qMin(arrow_left, x);
+            }
+        }
+        QVERIFY2(name_right >= 0, "the month's name is drawn");
+        QVERIFY2(arrow_left < without_name.width(), "the month menu's arrow is drawn");
+        QVERIFY2(name_right < arrow_left, qPrintable(QString("name ends at %1, arrow starts at %2")
+                                                         .arg(name_right)
+                                                         .arg(arrow_left)));
+    }
+
     // ------------------------------------------------------ period chooser
 
     void periodDialogLabelsShowTheReferenceDate()
@@ -695,6 +788,50 @@ private slots:
         QVERIFY(!text.contains('{'));
     }
 
+    // The guide names every key the window answers to, as it writes them
+    // ("Alt+←"), every entry of the File menu and every other menu by its
+    // name, so that nothing the program does is left out of it.
+    void guideNamesEveryKeyAndMenuEntry()
+    {
+        DiaryWindow app(path);
+        QString text;
+        fake->on_dialog = [&](QDialog& d) {
+            text = dynamic_cast<HelpDialog&>(d).text_view->toPlainText();
+            return int(QDialog::Accepted);
+        };
+        app.show_help_guide();
+        QVERIFY(!text.isEmpty());
+
+        QStringList keys;
+        for (const QAction* action : app.findChildren<QAction*>()) {
+            for (const QKeySequence& key : action->shortcuts())
+                keys << key.toString(QKeySequence::PortableText)
+                            .replace("Left", "←")
+                            .replace("Right", "→");
+        }
+        QVERIFY(keys.contains("Ctrl+S"));
+        QVERIFY(keys.contains("Alt+←"));
+        for (const QString& key : keys)
+            QVERIFY2(text.contains(key), qPrintable(key));
+
+        int entries = 0;
+        for (const QAction* menu : app.menuBar()->actions()) {
+            if (!menu->menu())
+                continue;
+            for (const QAction* entry : menu->menu()->actions()) {
+                if (entry->isSeparator() || entry->text().isEmpty())
+                    continue;
+                if (menu->text() != "File")
+                    continue;
+                ++entries;
+                QVERIFY2(text.contains(entry->text()), qPrintable(entry->text()));
+            }
+            if (menu->text() != "File" && menu->text() != "Help")
+                QVERIFY2(text.contains(menu->text() + " 메뉴"), qPrintable(menu->text()));
+        }
+        QVERIFY(entries >= 4);
+    }
+
     void aboutBoxIsFixedAndDatedByTheClock()
     {
         DiaryWindow app(path);
@@ -722,9 +859,19 @@ private slots:
         QVERIFY(credits[3].startsWith("Software Engineer : "));
         QVERIFY(credits[4].startsWith("Contact : "));
         QVERIFY(!labels[1].contains('{'));
-        QVERIFY(labels[2].startsWith(QString("ⓒ %1 ").arg(QDate::currentDate().year())));
-        QVERIFY(labels[2].endsWith(". All rights reserved."));
-        QVERIFY(AboutDialog::rights_text(QDate(2041, 1, 1)).startsWith("ⓒ 2041 "));
+        // The contact is the project's own, never an example address.
+        QCOMPARE(credits[1], QString("Contact : %1").arg(DORAN_DESIGNER_CONTACT));
+        QVERIFY(!labels[1].contains("example."));
+        // The rights notice is the licence's: the program, the year and its
+        // owners, the licence by name, no warranty, and where its text is.
+        const QStringList rights = labels[2].split('\n');
+        QCOMPARE(rights[0], QString("도란일기 (DoranDiary) ⓒ %1 %2").arg(QDate::currentDate().year()).arg(DORAN_RIGHTS_OWNERS));
+        for (const char* part : {"GPL-3.0-or-later", "어떤 보증도 하지 않습니다", "COPYING",
+                                 "/usr/share/common-licenses/GPL-3"})
+            QVERIFY2(labels[2].contains(QString::fromUtf8(part)), part);
+        QVERIFY(!labels[2].contains("All rights reserved"));
+        QVERIFY(!labels[2].contains('{'));
+        QVERIFY(AboutDialog::rights_text(QDate(2041, 1, 1)).startsWith("도란일기 (DoranDiary) ⓒ 2041 "));
     }
 
 private:

@@ -39,6 +39,21 @@ void Prompts::message(QWidget* parent, Icon icon, const QString& title, const QS
     box.exec();
 }
 
+int Prompts::inform_with_offers(QWidget* parent, const QString& title, const QString& text,
+                                const QStringList& offers)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    QList<QAbstractButton*> added;
+    for (const QString& offer : offers)
+        added << box.addButton(offer, QMessageBox::ActionRole);
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
+}
+
 int Prompts::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);

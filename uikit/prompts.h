@@ -26,6 +26,12 @@ public:
     // Texts of boxes often carry a path, a name or a message from SQLite, so
     // every box shows its text as it is: never as markup, never as a link.
     virtual void message(QWidget* parent, Icon icon, const QString& title, const QString& text);
+    // Says that something is done, as message() does with its information
+    // icon, and offers besides "확인" the given buttons, which act on what
+    // was done ("열기", "폴더 열기"). Gives the index of the offer pressed, or
+    // -1 for "확인", Escape and the box's close button.
+    virtual int inform_with_offers(QWidget* parent, const QString& title, const QString& text,
+                                   const QStringList& offers);
     // Asks a question with the given buttons, in order; gives the index of
     // the one pressed. The last button is the one that changes nothing:
     // Escape and the box's close button answer with it.

@@ -3,6 +3,7 @@
 // A Prompts that answers every modal question at once from queued answers and
 // records what the program said, so that widget tests never block.
 
+#include "uikit/desktop_open.h"
 #include "uikit/prompts.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QQueue>
 #include <QString>
+#include <QUrl>
 #include <QtTest>
 
 #include <functional>
@@ -42,9 +44,34 @@ public:
     QQueue<QString> choices;
     QList<ShownMessage> questions;                 // every choose question, in order
 
+    // inform_with_offers: the offer to press ("열기", "폴더 열기"), in turn;
+    // without one the box is closed with "확인". Its message goes to
+    // `messages` like any other.
+    QQueue<QString> offer_choices;
+    QStringList last_offers;
+    // What the program handed to the desktop to open, in order; nothing is
+    // started. The desktop takes it unless `desktop_opens` is false.
+    QList<QUrl> opened;
+    bool desktop_opens = true;
+
+    FakePrompts()
+    {
+        set_desktop_opener([this](const QUrl& url) {
+            opened << url;
+            return desktop_opens;
+        });
+    }
+    ~FakePrompts() override { set_desktop_opener(nullptr); }
+
     void message(QWidget*, Icon icon, const QString& title, const QString& text) override
     {
         messages.append({icon, title, text});
+    }
+    int inform_with_offers(QWidget*, const QString& title, const QString& text, const QStringList& offers) override
+    {
+        messages.append({Icon::Information, title, text});
+        last_offers = offers;
+        return offer_choices.isEmpty() ? -1 : int(offers.indexOf(offer_choices.dequeue()));
     }
     std::optional<QString> get_text(QWidget*, const QString& title, const QString& label,
                                     const QString& initial) override

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
+#include <QImage>
+#include <QPair>
 #include <QPushButton>
 #include <QStringList>
 
@@ -43,4 +45,27 @@ inline QPushButton* button_for(const QList<QPushButton*>& buttons, const QString
             return btn;
     }
     qFatal("no mood button %s", qPrintable(word));
+}
+
+// The first and last column of a button's picture that change when its text
+// is taken away: where its text is drawn, as painted. (-1, -1) when nowhere.
+inline QPair<int, int> text_columns(QPushButton* btn)
+{
+    const QImage with_text = btn->grab().toImage();
+    const QString text = btn->text();
+    btn->setText(QString());
+    const QImage without_text = btn->grab().toImage();
+    btn->setText(text);
+    QPair<int, int> columns(-1, -1);
+    for (int x = 0; x < with_text.width(); ++x) {
+        for (int y = 0; y < with_text.height(); ++y) {
+            if (with_text.pixel(x, y) == without_text.pixel(x, y))
+                continue;
+            if (columns.first < 0)
+                columns.first = x;
+            columns.second = x;
+            break;
+        }
+    }
+    return columns;
 }

@@ -131,6 +131,12 @@ public:
     {
         messages << QStringLiteral("%1: %2").arg(title, text);
     }
+    // "확인": the pictures need nothing opened.
+    int inform_with_offers(QWidget* parent, const QString& title, const QString& text, const QStringList&) override
+    {
+        message(parent, Icon::Information, title, text);
+        return -1;
+    }
     std::optional<QString> get_text(QWidget*, const QString& title, const QString&, const QString&) override
     {
         unexpected(title);
