@@ -2,12 +2,15 @@
 
 #include <QFont>
 #include <QGlyphRun>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextItem>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -46,6 +49,12 @@ qsizetype after(const QString& text, qsizetype i)
     return i + 1 < text.size() && text.at(i).isHighSurrogate() && text.at(i + 1).isLowSurrogate() ? i + 2 : i + 1;
 }
 
+// The key of a glyph or a character of a font (by the number of its map) at a size.
+quint64 sized_key(int font, qreal pixel_size, quint32 glyph_or_character)
+{
+    return (quint64(font) << 48) | (quint64(qRound(pixel_size * 64) & 0xFFFFFFF) << 20) | (glyph_or_character & 0xFFFFF);
+}
+
 quint32 glyph_for(const QRawFont& font, char16_t c)
 {
     const QList<quint32> glyphs = font.glyphIndexesForString(QString(QChar(c)));
@@ -54,10 +63,18 @@ quint32 glyph_for(const QRawFont& font, char16_t c)
 
 } // namespace
 
-struct SearchableText::Placed
+// For each glyph of a font, the character the PDF writer names it by (0 for
+// none); `id` tells the fonts apart in the memory of named glyphs.
+struct SearchableText::Names
 {
-    QRawFont font;
-    quint32 glyph = 0;
+    int id = 0;
+    std::vector<char16_t> of_glyph;   // empty when the map could not be read
+
+    // A font whose map could not be read is taken at its word.
+    bool name(quint32 glyph, char16_t c) const
+    {
+        return of_glyph.empty() || (glyph < of_glyph.size() && of_glyph[glyph] == c);
+    }
 };
 
 namespace {
@@ -108,23 +125,31 @@ SearchableText::~SearchableText() = default;
 
 const SearchableText::Names& SearchableText::names(const QRawFont& font)
 {
-    const QString key = font.familyName() + QLatin1Char('|') + font.styleName();
-    const auto known = names_.constFind(key);
-    if (known != names_.cend())
-        return **known;
+    // The maps of the fonts stay as they are while the program runs: each is
+    // read once, for every export.
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<const Names>> known;
+    // The weight tells a face the toolkit makes bolder apart from its own.
+    const QString key = font.familyName() + QLatin1Char('|') + font.styleName() + QLatin1Char('|')
+                        + QString::number(font.weight());
+    const QMutexLocker lock(&mutex);
+    const auto found = known.constFind(key);
+    if (found != known.cend())
+        return **found;
     // As the PDF writer does: each glyph takes the lowest character mapped to it.
     const QString& all = plane_characters();
     const QList<quint32> glyphs = font.glyphIndexesForString(all);
     auto named = std::make_shared<Names>();
+    named->id = int(known.size()) + 1;
     if (glyphs.size() == all.size()) {
-        named->resize(std::size_t(*std::max_element(glyphs.cbegin(), glyphs.cend())) + 1, 0);
+        named->of_glyph.resize(std::size_t(*std::max_element(glyphs.cbegin(), glyphs.cend())) + 1, 0);
         for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            char16_t& name = (*named)[glyphs.at(i)];
+            char16_t& name = named->of_glyph[glyphs.at(i)];
             if (glyphs.at(i) != 0 && name == 0)
                 name = all.at(i).unicode();
         }
     }
-    names_.insert(key, named);
+    known.insert(key, named);
     return *named;
 }
 
@@ -135,9 +160,7 @@ bool SearchableText::spells(const QList<QGlyphRun>& runs, QStringView text)
         const Names& named = names(run.rawFont());
         const QList<quint32> glyphs = run.glyphIndexes();
         for (const quint32 glyph : glyphs) {
-            // A font whose map could not be read is taken at its word.
-            if (at >= text.size()
-                || (!named.empty() && (glyph >= named.size() || named[glyph] != text.at(at).unicode())))
+            if (at >= text.size() || !named.name(glyph, text.at(at).unicode()))
                 return false;
             ++at;
         }
@@ -172,23 +195,44 @@ QRawFont SearchableText::sized(const QRawFont& font, qreal pixel_size)
     return copy;
 }
 
-std::optional<SearchableText::Placed> SearchableText::named_glyph(char16_t c, const QRawFont& font)
+std::optional<SearchableText::Placed> SearchableText::named_glyph(char16_t c, const QRawFont& font,
+                                                                   const Names& font_names)
 {
-    const auto named_in = [this, c](const QRawFont& candidate) {
-        const quint32 glyph = glyph_for(candidate, c);
-        const Names& named = names(candidate);
-        return glyph != 0 && glyph < named.size() && named[glyph] == c ? glyph : 0;
-    };
-    if (const quint32 glyph = named_in(font))
-        return Placed{font, glyph};
-    for (const QRawFont& candidate : text_fonts()) {
-        if (const quint32 glyph = named_in(candidate))
-            return Placed{sized(candidate, font.pixelSize()), glyph};
+    const quint64 key = sized_key(font_names.id, font.pixelSize(), c);
+    auto found = placed_.find(key);
+    if (found == placed_.end()) {
+        std::optional<Placed> placed;
+        const auto place = [&placed](const QRawFont& from, quint32 glyph) {
+            placed = Placed{from, glyph, from.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x()};
+        };
+        if (const quint32 glyph = glyph_for(font, c); glyph != 0 && font_names.name(glyph, c)) {
+            place(font, glyph);
+        } else {
+            for (const QRawFont& candidate : text_fonts()) {
+                const quint32 other = glyph_for(candidate, c);
+                if (other != 0 && names(candidate).name(other, c)) {
+                    place(sized(candidate, font.pixelSize()), other);
+                    break;
+                }
+            }
+        }
+        // A blank that no font names reads as a space, as it looks.
+        if (!placed && c != u' ' && QChar::isSpace(c))
+            placed = named_glyph(u' ', font, font_names);
+        found = placed_.insert(key, placed);
     }
-    // A blank that no font names reads as a space, as it looks.
-    if (c != u' ' && QChar::isSpace(c))
-        return named_glyph(u' ', font);
-    return std::nullopt;
+    return *found;
+}
+
+QPainterPath SearchableText::outline(const QRawFont& font, const Names& font_names, quint32 glyph)
+{
+    // Reading an outline from the font costs more than the rest of a line:
+    // the few glyphs drawn this way are read once.
+    const quint64 key = sized_key(font_names.id, font.pixelSize(), glyph);
+    auto found = outlines_.constFind(key);
+    if (found == outlines_.cend())
+        found = outlines_.insert(key, font.pathForGlyph(glyph));
+    return *found;
 }
 
 bool SearchableText::draw(QPainter& out, const QPointF& p, const QTextItem& item, const QPaintDevice* device)
@@ -227,17 +271,20 @@ bool SearchableText::draw(QPainter& out, const QPointF& p, const QTextItem& item
     Overlay overlay;
     // Draws the glyphs as outlines and lays `characters` over them, from the
     // place of the first.
-    const auto draw_readably = [&](const QRawFont& font, const QList<quint32>& glyphs, const QList<QPointF>& positions,
-                                   QStringView characters) {
-        for (qsizetype i = 0; i < glyphs.size(); ++i)
-            outlines.addPath(font.pathForGlyph(glyphs.at(i)).translated(origin + positions.at(i)));
+    const auto draw_readably = [&](const QRawFont& font, const Names& font_names, const QList<quint32>& glyphs,
+                                   const QList<QPointF>& positions, QStringView characters) {
+        for (qsizetype i = 0; i < glyphs.size(); ++i) {
+            const QPainterPath shape = outline(font, font_names, glyphs.at(i));
+            if (!shape.isEmpty())
+                outlines.addPath(shape.translated(origin + positions.at(i)));
+        }
         if (positions.isEmpty())
             return;
         QPointF at = origin + positions.first();
         for (const QChar c : characters) {
-            if (const std::optional<Placed> placed = named_glyph(c.unicode(), font)) {
+            if (const std::optional<Placed> placed = named_glyph(c.unicode(), font, font_names)) {
                 overlay.add(placed->font, placed->glyph, at);
-                at.rx() += placed->font.advancesForGlyphIndexes(QList<quint32>{placed->glyph}).value(0).x();
+                at.rx() += placed->advance;
             }
         }
     };
@@ -257,11 +304,11 @@ bool SearchableText::draw(QPainter& out, const QPointF& p, const QTextItem& item
             QList<QPointF> kept_at;
             for (qsizetype i = 0; i < glyphs.size(); ++i, ++at) {
                 const quint32 glyph = glyphs.at(i);
-                if (named.empty() || (glyph < named.size() && named[glyph] == text.at(at).unicode())) {
+                if (named.name(glyph, text.at(at).unicode())) {
                     kept << glyph;
                     kept_at << positions.at(i);
                 } else {
-                    draw_readably(run.rawFont(), {glyph}, {positions.at(i)}, QStringView(text).mid(at, 1));
+                    draw_readably(run.rawFont(), named, {glyph}, {positions.at(i)}, QStringView(text).mid(at, 1));
                 }
             }
             if (!kept.isEmpty())
@@ -287,7 +334,7 @@ bool SearchableText::draw(QPainter& out, const QPointF& p, const QTextItem& item
             } else {
                 for (qsizetype r = 0; r < cluster.size(); ++r) {
                     const QGlyphRun& run = cluster.at(r);
-                    draw_readably(run.rawFont(), run.glyphIndexes(), run.positions(),
+                    draw_readably(run.rawFont(), names(run.rawFont()), run.glyphIndexes(), run.positions(),
                                   r == 0 ? characters : QStringView());
                 }
             }

@@ -3,12 +3,11 @@
 #include <QCache>
 #include <QHash>
 #include <QList>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QString>
 
-#include <memory>
 #include <optional>
-#include <vector>
 
 class QGlyphRun;
 class QPainter;
@@ -45,18 +44,25 @@ public:
     bool draw(QPainter& out, const QPointF& p, const QTextItem& item, const QPaintDevice* device);
 
 private:
-    // For each glyph of a font, the character the PDF writer names it by (0: none).
-    using Names = std::vector<char16_t>;
-    struct Placed;
+    struct Names;
+    // A glyph that the PDF writer names by the character it is drawn for.
+    struct Placed
+    {
+        QRawFont font;
+        quint32 glyph = 0;
+        qreal advance = 0;
+    };
 
     const Names& names(const QRawFont& font);
     bool spells(const QList<QGlyphRun>& runs, QStringView text);
-    std::optional<Placed> named_glyph(char16_t c, const QRawFont& font);
+    std::optional<Placed> named_glyph(char16_t c, const QRawFont& font, const Names& font_names);
+    QPainterPath outline(const QRawFont& font, const Names& font_names, quint32 glyph);
     QRawFont sized(const QRawFont& font, qreal pixel_size);
     const QList<QRawFont>& text_fonts();
 
-    QHash<QString, std::shared_ptr<const Names>> names_;   // by font family and style
-    QHash<QString, QRawFont> sized_;                        // text fonts by family, style and size
-    QCache<QString, bool> plain_items_;                     // items that read right as they are
-    std::optional<QList<QRawFont>> text_fonts_;             // fonts for the characters laid over outlines
+    QHash<quint64, std::optional<Placed>> placed_;    // by font, size and character
+    QHash<quint64, QPainterPath> outlines_;           // by font, size and glyph
+    QHash<QString, QRawFont> sized_;                  // text fonts by family, style and size
+    QCache<QString, bool> plain_items_;               // items that read right as they are
+    std::optional<QList<QRawFont>> text_fonts_;       // fonts for the characters laid over outlines
 };
