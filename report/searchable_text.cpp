@@ -172,8 +172,13 @@ const QList<QRawFont>& SearchableText::text_fonts()
 {
     if (!text_fonts_) {
         text_fonts_.emplace();
-        for (const char* family : {"DejaVu Sans", "Noto Sans CJK KR", "NanumGothic", "Noto Sans", "Liberation Sans",
-                                   "FreeSans"}) {
+        // The toolkit maps the tab to the space glyph of a font without a
+        // glyph of its own for it, so that the PDF writer names the space
+        // "tab" in most fonts; NanumBarunGothic (of fonts-nanum) has one, and
+        // its space reads as a space. Where no font will do, a space stays a
+        // gap, which readers mostly take for a word break.
+        for (const char* family : {"NanumBarunGothic", "DejaVu Sans", "Noto Sans CJK KR", "NanumGothic", "Noto Sans",
+                                   "Liberation Sans", "FreeSans"}) {
             const QRawFont font = QRawFont::fromFont(QFont(QString::fromLatin1(family)));
             if (font.isValid())
                 text_fonts_->append(font);
@@ -207,6 +212,10 @@ std::optional<SearchableText::Placed> SearchableText::named_glyph(char16_t c, co
         };
         if (const quint32 glyph = glyph_for(font, c); glyph != 0 && font_names.name(glyph, c)) {
             place(font, glyph);
+        } else if (c != u' ' && QChar::isSpace(c)) {
+            // Other blanks (a no-break space, a tab) read as the space they
+            // look like: readers of the file take some of them for nothing.
+            placed = named_glyph(u' ', font, font_names);
         } else {
             for (const QRawFont& candidate : text_fonts()) {
                 const quint32 other = glyph_for(candidate, c);
@@ -216,9 +225,6 @@ std::optional<SearchableText::Placed> SearchableText::named_glyph(char16_t c, co
                 }
             }
         }
-        // A blank that no font names reads as a space, as it looks.
-        if (!placed && c != u' ' && QChar::isSpace(c))
-            placed = named_glyph(u' ', font, font_names);
         found = placed_.insert(key, placed);
     }
     return *found;
