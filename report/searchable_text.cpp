@@ -83,31 +83,39 @@ namespace {
 class Overlay
 {
 public:
-    void add(const QRawFont& font, quint32 glyph, const QPointF& at)
+    // `blank`: the glyph shows nothing in any colour.
+    void add(const QRawFont& font, quint32 glyph, const QPointF& at, bool blank)
     {
-        auto run = std::find_if(runs_.begin(), runs_.end(), [&](const Run& r) { return r.font == font; });
+        auto run = std::find_if(runs_.begin(), runs_.end(),
+                                [&](const Run& r) { return r.font == font && r.blank == blank; });
         if (run == runs_.end())
-            run = runs_.insert(runs_.end(), Run{font, {}, {}});
+            run = runs_.insert(runs_.end(), Run{font, blank, {}, {}});
         run->glyphs << glyph;
         run->positions << at;
     }
 
     // Transparent: the outlines below show, the text is there to be read.
+    // Blanks need no change of colour.
     void draw(QPainter& out) const
     {
-        if (runs_.isEmpty())
-            return;
-        out.save();
-        out.setPen(QColor(0, 0, 0, 0));
-        for (const Run& run : runs_)
+        bool transparent = false;
+        for (const Run& run : runs_) {
+            if (!run.blank && !transparent) {
+                out.save();
+                out.setPen(QColor(0, 0, 0, 0));
+                transparent = true;
+            }
             out.drawGlyphRun(QPointF(0, 0), glyph_run(run.font, run.glyphs, run.positions));
-        out.restore();
+        }
+        if (transparent)
+            out.restore();
     }
 
 private:
     struct Run
     {
         QRawFont font;
+        bool blank = false;
         QList<quint32> glyphs;
         QList<QPointF> positions;
     };
@@ -208,7 +216,8 @@ std::optional<SearchableText::Placed> SearchableText::named_glyph(char16_t c, co
     if (found == placed_.end()) {
         std::optional<Placed> placed;
         const auto place = [&placed](const QRawFont& from, quint32 glyph) {
-            placed = Placed{from, glyph, from.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x()};
+            placed = Placed{from, glyph, from.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x(),
+                            from.pathForGlyph(glyph).isEmpty()};
         };
         if (const quint32 glyph = glyph_for(font, c); glyph != 0 && font_names.name(glyph, c)) {
             place(font, glyph);
@@ -289,7 +298,7 @@ bool SearchableText::draw(QPainter& out, const QPointF& p, const QTextItem& item
         QPointF at = origin + positions.first();
         for (const QChar c : characters) {
             if (const std::optional<Placed> placed = named_glyph(c.unicode(), font, font_names)) {
-                overlay.add(placed->font, placed->glyph, at);
+                overlay.add(placed->font, placed->glyph, at, placed->blank);
                 at.rx() += placed->advance;
             }
         }

@@ -51,6 +51,7 @@ private:
         QRawFont font;
         quint32 glyph = 0;
         qreal advance = 0;
+        bool blank = false;   // shows nothing
     };
 
     const Names& names(const QRawFont& font);
