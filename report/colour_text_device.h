@@ -15,7 +15,7 @@ class QPainter;
 // pages of one document. A picture drawn again is stored in the file once,
 // so an emoji in the same place on every page costs its bytes only once; the
 // least recently used are let go. Also what is known about the fonts whose
-// spaces need drawing apart to read as spaces.
+// glyphs need drawing apart to read back as written.
 class ColourTextMemory
 {
 public:

@@ -11,6 +11,7 @@
 #include "support/widgets.h"
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPainter>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <clocale>
 #include <csignal>
 #include <memory>
 #include <sys/resource.h>
@@ -127,6 +129,12 @@ QList<QSize> embedded_image_sizes(const QByteArray& pdf)
         sizes << image.size;
     return sizes;
 }
+
+// The note of the exports in each locale: every kind of punctuation that a
+// Korean font may draw from outside its character map.
+const QString REPORT_NOTE = QStringLiteral("보고서용 기록. 정말 (아주) 좋았다: 끝! 100%, \"따옴표\" [괄호] ~ 물결?");
+const QString REPORT_GROWTH = QStringLiteral("e! 1%, Read 10 pages; then sleep.");
+const QString REPORT_LEARNING = QStringLiteral("(괄호) 안의 말, '작은따옴표' — 그리고 …");
 
 } // namespace
 
@@ -433,6 +441,101 @@ private slots:
         }
         QVERIFY2(flat.contains(QStringLiteral("2026년 3월 14일 (토)")), qPrintable(text));
         QVERIFY2(flat.contains(QStringLiteral("관찰자: 엄마")), qPrintable(text));
+    }
+
+    // Exports the one note of a diary of its own, in a process started in
+    // `locale` on a desktop whose Korean font is `font` ("" for the program's
+    // own choice among those installed), into `pdf`.
+    void export_in_locale(const QString& locale, const QString& font, const QString& pdf)
+    {
+        const QString diary = dir->filePath(QStringLiteral("report.db"));
+        if (!QFile::exists(diary)) {
+            DatabaseManager report(diary);
+            const qint64 child = *report.add_user(QStringLiteral("보고서"));
+            QVERIFY(save_over(report, child, QStringLiteral("2026-03-14"), QStringLiteral("엄마"), REPORT_NOTE,
+                              REPORT_GROWTH, REPORT_LEARNING, {}, {}, std::nullopt));
+        }
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LANG"), locale);
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("LANGUAGE"), QString());
+        probe.setProcessEnvironment(env);
+        probe.start(QStringLiteral(PDF_EXPORT_PROBE), {diary, pdf, font});
+        QVERIFY(probe.waitForFinished(120000));
+        QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
+                 probe.readAllStandardError().constData());
+    }
+
+    static bool locale_generated(const QString& locale)
+    {
+        locale_t installed = newlocale(LC_ALL_MASK, qPrintable(locale), locale_t(nullptr));
+        if (installed)
+            freelocale(installed);
+        return installed != locale_t(nullptr);
+    }
+
+    // The text reads back exactly as written, punctuation and spaces, in a
+    // Korean session as in any other, whichever Korean font the desktop has:
+    // shaped for Korean, a font may draw punctuation and spaces with forms
+    // that its character map does not reach, and a font may map control
+    // characters to its space.
+    void pdfTextIsTheNotesTextInEveryLocaleAndFont_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("font");
+        for (const char* locale : {"C", "ko_KR.UTF-8"}) {
+            // "" is the program's own choice among the fonts installed.
+            for (const char* font : {"", "NanumGothic", "Noto Sans CJK KR", "Noto Sans KR"}) {
+                QTest::addRow("%s, %s", locale, *font ? font : "program's choice")
+                    << QString::fromLatin1(locale) << QString::fromLatin1(font);
+            }
+        }
+    }
+    void pdfTextIsTheNotesTextInEveryLocaleAndFont()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, font);
+        if (!locale_generated(locale))
+            QSKIP(qPrintable(QStringLiteral("the locale %1 is not generated on this machine").arg(locale)));
+        if (!font.isEmpty() && !QFontDatabase::hasFamily(font))
+            QSKIP(qPrintable(QStringLiteral("the font %1 is not installed").arg(font)));
+        const QString path = target();
+        export_in_locale(locale, font, path);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QString text = pdf_text(path);
+        QVERIFY2(!text.isEmpty(), "pdftotext (poppler-utils) read nothing");
+        // Controls or tabs in place of spaces would be copied and searched as such.
+        static const QRegularExpression controls(QStringLiteral("[\\x00-\\x08\\x0B\\x0E-\\x1F\\t\\x{FFFD}]"));
+        QVERIFY2(!text.contains(controls), qPrintable(text));
+        // Lines break where the boxes wrap, so line breaks compare as spaces.
+        static const QRegularExpression breaks(QStringLiteral("\\n+"));
+        const QString flat = QString(text).replace(breaks, QStringLiteral(" "));
+        for (const QString& expected : {REPORT_NOTE, REPORT_GROWTH, REPORT_LEARNING, QStringLiteral("2026년 3월 14일 (토)"),
+                                        QStringLiteral("관찰자: 엄마"), QStringLiteral("사용자: 보고서")}) {
+            QVERIFY2(flat.contains(expected), qPrintable(QStringLiteral("%1\nnot in\n%2").arg(expected, text)));
+        }
+    }
+
+    // The program picks its Korean font by the names of the installed
+    // families, which a Korean session lists in Korean ("나눔고딕"): the page
+    // is printed in the same fonts whatever the session's language.
+    void sameFontsInEveryLocale()
+    {
+        if (!locale_generated(QStringLiteral("ko_KR.UTF-8")))
+            QSKIP("the locale ko_KR.UTF-8 is not generated on this machine");
+        QStringList fonts;
+        for (const QString& locale : {QStringLiteral("C"), QStringLiteral("ko_KR.UTF-8")}) {
+            const QString path = target(locale + QStringLiteral(".pdf"));
+            export_in_locale(locale, QString(), path);
+            if (QTest::currentTestFailed())
+                return;
+            fonts << pdf_fonts(path).join(QStringLiteral(", "));
+        }
+        QVERIFY2(!fonts.first().isEmpty(), "pdffonts (poppler-utils) found no font");
+        QCOMPARE(fonts.last(), fonts.first());
     }
 
     // A note of megabytes: its page is told to the caller before it is

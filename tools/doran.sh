@@ -1,30 +1,39 @@
 #!/usr/bin/env bash
 # One entry point for setting up, building, running and testing 도란일기.
-#   tools/doran.sh run      install what is missing, build the program (Release), start it here
-#   tools/doran.sh test     install what is missing, build everything (Release), run the whole test suite
-#   tools/doran.sh package  install what is missing, build everything (Release), make the Debian package in
-#                           the build folder and check it with lintian
-# All are safe to repeat: installed packages are left alone and the build is incremental. "run" builds
-# only the program, so that the first start on a new machine does not wait for the tests and benchmarks.
+#   tools/doran.sh run      install what building and running need, build the program (Release), start it here
+#   tools/doran.sh test     the same and the test suite's tools, build everything (Release), run the whole
+#                           test suite
+#   tools/doran.sh package  the same as run and the packaging tools, build everything (Release), make the
+#                           Debian package in the build folder and check it with lintian
+# All are safe to repeat: installed packages are left alone and the build is incremental. "run" installs
+# and builds only the program, so that the first start on a new machine waits neither for the tools of
+# the tests and the package nor for building the tests and benchmarks.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${DORAN_BUILD_DIR:-$here/build}"
 
-packages=(
+# Configuring (which reads the tests' CMake files too), building and running the program.
+program_packages=(
   cmake g++ make pkg-config
-  qt6-base-dev libsqlite3-dev qt6-translations-l10n
+  qt6-base-dev libsqlite3-dev zlib1g-dev libspng-dev libheif-dev
+  qt6-image-formats-plugins qt6-translations-l10n
   fonts-nanum fonts-noto-cjk fonts-noto-color-emoji
-  poppler-utils
-  desktop-file-utils appstream dpkg-dev file lintian
-  zlib1g-dev
-  libspng-dev libheif-dev qt6-image-formats-plugins
-  e2fsprogs
+)
+# What the test suite calls: pdftotext, pdftoppm and pdfinfo; desktop-file-validate; appstreamcli;
+# dpkg-shlibdeps, file and lintian for the package it makes; mkfs.ext4 for the small file systems.
+test_packages=(
+  poppler-utils desktop-file-utils appstream dpkg-dev file lintian e2fsprogs
+)
+# What making and checking the package calls: dpkg-shlibdeps and file (through cpack), lintian.
+package_packages=(
+  dpkg-dev file lintian
 )
 
+# Installs those of the named packages that are missing, updating the package lists only then.
 install_missing() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
       missing+=("$p")
     fi
@@ -53,18 +62,18 @@ build_release() {
 
 case "${1:-}" in
   run)
-    install_missing
+    install_missing "${program_packages[@]}"
     build_release DoranDiary
     exec "$build/app/DoranDiary" "${@:2}"
     ;;
   test)
-    install_missing
+    install_missing "${program_packages[@]}" "${test_packages[@]}"
     build_release
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
     ;;
   package)
-    install_missing
+    install_missing "${program_packages[@]}" "${package_packages[@]}"
     build_release
     cd "$build"
     rm -f doran-diary_*.deb

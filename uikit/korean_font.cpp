@@ -29,18 +29,32 @@ void install_korean_font_substitution()
     const QSet<QString> installed_names = installed_families();
     const auto has = [&](const QString& family) { return installed_names.contains(family.toCaseFolded()); };
 
+    // A Korean session lists a family by its Korean name where the font has
+    // one ("나눔고딕" for NanumGothic), any other by its English name: either
+    // name counts, or the choice, and with it the look of every window and
+    // page, would change with the session's language.
+    const auto installed_name = [&](const QStringList& names) {
+        for (const QString& name : names) {
+            if (has(name))
+                return name;
+        }
+        return QString();
+    };
     const QString wanted = QStringLiteral("Malgun Gothic");
-    if (has(wanted))
+    if (!installed_name({wanted, QStringLiteral("맑은 고딕")}).isEmpty())
         return;
-    const QStringList candidates = {
-        QStringLiteral("NanumGothic"),       QStringLiteral("Noto Sans CJK KR"),
-        QStringLiteral("Noto Sans KR"),      QStringLiteral("NanumBarunGothic"),
-        QStringLiteral("Apple SD Gothic Neo"),
+    const QList<QStringList> candidates = {
+        {QStringLiteral("NanumGothic"), QStringLiteral("나눔고딕")},
+        {QStringLiteral("Noto Sans CJK KR")},
+        {QStringLiteral("Noto Sans KR")},
+        {QStringLiteral("NanumBarunGothic"), QStringLiteral("나눔바른고딕")},
+        {QStringLiteral("Apple SD Gothic Neo"), QStringLiteral("Apple SD 산돌고딕 Neo")},
     };
     QStringList installed;
-    for (const QString& family : candidates) {
-        if (has(family))
-            installed << family;
+    for (const QStringList& names : candidates) {
+        const QString name = installed_name(names);
+        if (!name.isEmpty())
+            installed << name;
     }
     // Emoji are taken from the colour emoji font before the generic fallback,
     // which would otherwise pick monochrome look-alikes from other fonts.

@@ -50,3 +50,21 @@ inline QString pdf_text(const QString& path, int page = 0)
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());
 }
+
+// The names of the fonts a PDF file embeds, as pdffonts (poppler-utils) lists them.
+inline QStringList pdf_fonts(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdffonts"), {path});
+    if (!process.waitForFinished(30000))
+        return {};
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    // Below the header and its line of dashes, one font a line, its name first.
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QString name = lines.at(i).section(QLatin1Char(' '), 0, 0);
+        if (!name.isEmpty())
+            names << name;
+    }
+    return names;
+}
