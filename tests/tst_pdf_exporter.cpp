@@ -487,8 +487,8 @@ private slots:
         for (const char* locale : {"C", "ko_KR.UTF-8"}) {
             // "" is the program's own choice among the fonts installed.
             for (const char* font : {"", "NanumGothic", "Noto Sans CJK KR", "Noto Sans KR"}) {
-                QTest::addRow("%s, %s", locale, *font ? font : "program's choice")
-                    << QString::fromLatin1(locale) << QString::fromLatin1(font);
+                const QByteArray row = QByteArray(locale) + ", " + (*font ? font : "program's choice");
+                QTest::newRow(row.constData()) << QString::fromLatin1(locale) << QString::fromLatin1(font);
             }
         }
     }
