@@ -97,6 +97,7 @@ private:
     // StoreError, so that start-up and a database switch can treat a
     // failure as their own.
     void fill_lists();
+    void show_chosen_users_note();
     void fill_form();
     // Runs a load; a StoreError from it is reported in an "오류" box and
     // leaves the form empty and closed to saving (see note_unreadable_).

@@ -159,6 +159,20 @@ void EditActions::rename_user()
     emit names_renamed();
 }
 
+// A name with notes is never removed; one without is, after the unsaved
+// question and a confirmation.
+bool EditActions::may_remove(int notes, const QString& refusal, const QString& question)
+{
+    if (notes > 0) {
+        ask::warning(w_.window, NOTICE, refusal);
+        return false;
+    }
+    if (!w_.settle_form())
+        return false;
+    const QStringList buttons{QStringLiteral("지우기"), QStringLiteral("취소")};
+    return Prompts::current().choose(w_.window, NOTICE, question, buttons) == 0;
+}
+
 void EditActions::remove_user()
 {
     if (refuse_when_damaged())
@@ -170,20 +184,11 @@ void EditActions::remove_user()
     int notes = 0;
     if (!run([&] { notes = w_.db.count_user_notes(*user); }))
         return;
-    if (notes > 0) {
-        ask::warning(w_.window, NOTICE,
-                     QStringLiteral("'%1'의 기록이 %2개 있어 지울 수 없습니다.\n기록이 없는 이름만 지울 수 있습니다.")
-                         .arg(name)
-                         .arg(notes));
-        return;
-    }
-    if (!w_.settle_form())
-        return;
-    const QStringList buttons{QStringLiteral("지우기"), QStringLiteral("취소")};
-    if (Prompts::current().choose(w_.window, NOTICE,
-                                  QStringLiteral("사용자 '%1'을(를) 목록에서 지울까요?\n이 이름으로 쓴 기록은 없습니다.").arg(name),
-                                  buttons)
-        != 0)
+    if (!may_remove(notes,
+                    QStringLiteral("'%1'의 기록이 %2개 있어 지울 수 없습니다.\n기록이 없는 이름만 지울 수 있습니다.")
+                        .arg(name)
+                        .arg(notes),
+                    QStringLiteral("사용자 '%1'을(를) 목록에서 지울까요?\n이 이름으로 쓴 기록은 없습니다.").arg(name)))
         return;
     CorrectionResult result;
     if (!run([&] { result = w_.db.remove_user(*user); }))
@@ -234,20 +239,11 @@ void EditActions::remove_observer()
     int notes = 0;
     if (!run([&] { notes = w_.db.count_observer_notes(name); }))
         return;
-    if (notes > 0) {
-        ask::warning(w_.window, NOTICE,
-                     QStringLiteral("'%1'이(가) 쓴 기록이 %2개 있어 지울 수 없습니다.\n기록이 없는 이름만 지울 수 있습니다.")
-                         .arg(name)
-                         .arg(notes));
-        return;
-    }
-    if (!w_.settle_form())
-        return;
-    const QStringList buttons{QStringLiteral("지우기"), QStringLiteral("취소")};
-    if (Prompts::current().choose(w_.window, NOTICE,
-                                  QStringLiteral("관찰자 '%1'을(를) 목록에서 지울까요?\n이 이름으로 쓴 기록은 없습니다.").arg(name),
-                                  buttons)
-        != 0)
+    if (!may_remove(notes,
+                    QStringLiteral("'%1'이(가) 쓴 기록이 %2개 있어 지울 수 없습니다.\n기록이 없는 이름만 지울 수 있습니다.")
+                        .arg(name)
+                        .arg(notes),
+                    QStringLiteral("관찰자 '%1'을(를) 목록에서 지울까요?\n이 이름으로 쓴 기록은 없습니다.").arg(name)))
         return;
     CorrectionResult result;
     if (!run([&] { result = w_.db.remove_observer(name); }))

@@ -67,6 +67,7 @@ private:
     std::optional<qint64> chosen_user();
     // Runs a correction; a StoreError from it is told in an "오류" box.
     bool run(const std::function<void()>& step);
+    bool may_remove(int notes, const QString& refusal, const QString& question);
     void reload();
 
     EditWindow w_;
