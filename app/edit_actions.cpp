@@ -256,19 +256,31 @@ void EditActions::remove_observer()
     reload();
 }
 
-void EditActions::move_note()
+// The note on the form, as it was shown, once the unsaved question is
+// answered; none, after saying so, on a day without one.
+std::optional<EditActions::ShownNote> EditActions::shown_note(const QString& nothing_here)
 {
     if (refuse_when_damaged())
-        return;
+        return std::nullopt;
     const std::optional<qint64> user = chosen_user();
     if (!user || !w_.settle_form())
-        return;
-    const QDate date = w_.date();
-    const NoteVersion shown = w_.shown_version();
-    if (shown.is_none()) {
-        ask::information(w_.window, NOTICE, QStringLiteral("이 날에는 옮길 기록이 없습니다."));
-        return;
+        return std::nullopt;
+    ShownNote note{*user, w_.date(), w_.shown_version()};
+    if (note.version.is_none()) {
+        ask::information(w_.window, NOTICE, nothing_here);
+        return std::nullopt;
     }
+    return note;
+}
+
+void EditActions::move_note()
+{
+    const std::optional<ShownNote> note = shown_note(QStringLiteral("이 날에는 옮길 기록이 없습니다."));
+    if (!note)
+        return;
+    const std::optional<qint64> user = note->user;
+    const QDate date = note->date;
+    const NoteVersion shown = note->version;
     QList<NamedEntry> users;
     if (!run([&] { users = w_.db.get_users(); }))
         return;
@@ -306,17 +318,12 @@ void EditActions::move_note()
 
 void EditActions::delete_note()
 {
-    if (refuse_when_damaged())
+    const std::optional<ShownNote> note = shown_note(QStringLiteral("이 날에는 지울 기록이 없습니다."));
+    if (!note)
         return;
-    const std::optional<qint64> user = chosen_user();
-    if (!user || !w_.settle_form())
-        return;
-    const QDate date = w_.date();
-    const NoteVersion shown = w_.shown_version();
-    if (shown.is_none()) {
-        ask::information(w_.window, NOTICE, QStringLiteral("이 날에는 지울 기록이 없습니다."));
-        return;
-    }
+    const std::optional<qint64> user = note->user;
+    const QDate date = note->date;
+    const NoteVersion shown = note->version;
     // The copy comes first, so that the question can say where the note
     // will still be.
     const std::optional<QString> copy = w_.backups.make_copy_before_change();

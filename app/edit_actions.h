@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/database_manager.h"
+
 #include <QDate>
 #include <QObject>
 #include <QString>
@@ -10,7 +12,6 @@
 class BackupActions;
 class DatabaseManager;
 class NameLists;
-class NoteVersion;
 class QMenuBar;
 class QWidget;
 
@@ -63,6 +64,13 @@ signals:
     void diary_corrected(std::optional<qint64> user, const QDate& date);
 
 private:
+    struct ShownNote
+    {
+        qint64 user;
+        QDate date;
+        NoteVersion version;
+    };
+    std::optional<ShownNote> shown_note(const QString& nothing_here);
     bool refuse_when_damaged();
     std::optional<qint64> chosen_user();
     // Runs a correction; a StoreError from it is told in an "오류" box.
