@@ -49,10 +49,7 @@ class TestEditActions : public EditorTestBase
     {
         {
             DatabaseManager db(diary_path());
-            db.add_user(QStringLiteral("민지"));
-            db.add_user(QStringLiteral("서준"));
-            db.add_observer(QStringLiteral("엄마"));
-            db.add_observer(QStringLiteral("아빠"));
+            add_family(db);
             save_over(db, 1, note_of(today_text(), QStringLiteral("엄마"), ON_FILE, {}, {}, {},
                                      {QStringLiteral("기쁜")}));
         }

@@ -71,10 +71,7 @@ class TestUnsavedChanges : public EditorTestBase
     {
         {
             DatabaseManager db(diary_path());
-            db.add_user(QStringLiteral("민지"));
-            db.add_user(QStringLiteral("서준"));
-            db.add_observer(QStringLiteral("엄마"));
-            db.add_observer(QStringLiteral("아빠"));
+            add_family(db);
             const QString day = today().toString(QStringLiteral("yyyy-MM-dd"));
             const QString before = today().addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
             save_over(db, 1, day, QStringLiteral("엄마"), ON_FILE, {}, {}, {}, {}, std::nullopt);

@@ -3,6 +3,7 @@
 // What the main window's tests share: a window on a diary in a temporary
 // folder, with prompts that answer for the user.
 
+#include "store/database_manager.h"
 #include "support/diary_window.h"
 #include "support/fake_prompts.h"
 
@@ -28,6 +29,16 @@ protected:
     std::unique_ptr<DiaryWindow> open_window()
     {
         return std::make_unique<DiaryWindow>(diary_path());
+    }
+
+    // The family most tests write for: 민지 (1) and 서준 (2), observed by
+    // 엄마 and 아빠.
+    static void add_family(DatabaseManager& db)
+    {
+        db.add_user(QStringLiteral("민지"));
+        db.add_user(QStringLiteral("서준"));
+        db.add_observer(QStringLiteral("엄마"));
+        db.add_observer(QStringLiteral("아빠"));
     }
 
     // Adds a user through the "+" button's operation, answering its question.
