@@ -139,14 +139,31 @@ QList<CaseLine> save_edit_case(BenchContext& ctx)
         changed.push_back(original.back());
         changed.back().emotion += " (고침)";
     }
+    // The window saves over the version it loaded. Versions go by content, so
+    // the version of each of a note's two texts, learnt once here, is the
+    // one the file holds whichever side wrote it last.
+    std::vector<NoteVersion> version_as_is;
+    std::vector<NoteVersion> version_edited;
+    for (const NoteData& note : std::as_const(notes)) {
+        version_as_is.push_back(diary.db.load_note(diary.user, note.date).version);
+        NoteData written = note;
+        written.emotion += QStringLiteral(" (고침)");
+        const SaveResult there = diary.db.save_note(diary.user, written, version_as_is.back());
+        const SaveResult back = diary.db.save_note(diary.user, note, there.version);
+        if (there.outcome != SaveOutcome::Saved || back.outcome != SaveOutcome::Saved)
+            throw BenchFailure(QStringLiteral("save_note failed on %1").arg(note.stored_date));
+        version_edited.push_back(there.version);
+    }
     auto save_ours = [&](int i) {
         const NoteData& note = notes.at(i);
         NoteData written = note;
-        if (!edited[size_t(i)])
+        const bool now_edited = edited[size_t(i)];
+        if (!now_edited)
             written.emotion += QStringLiteral(" (고침)");
-        if (!save_replacing(diary.db, diary.user, written))
+        const NoteVersion& expected = now_edited ? version_edited[size_t(i)] : version_as_is[size_t(i)];
+        if (diary.db.save_note(diary.user, written, expected).outcome != SaveOutcome::Saved)
             throw BenchFailure(QStringLiteral("save_note failed on %1").arg(note.stored_date));
-        edited[size_t(i)] = !edited[size_t(i)];
+        edited[size_t(i)] = !now_edited;
     };
     const Comparison c = compare_alternating(ctx.reps(8, 2), n, save_ours, [&](int i) {
         diary.bare.save(diary.user, edited[size_t(i)] ? original[size_t(i)] : changed[size_t(i)]);
