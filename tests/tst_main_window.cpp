@@ -621,13 +621,8 @@ void TestMainWindow::mood_words_stay_inside_their_buttons()
         const int border = chosen ? 2 : 1;
         for (QPushButton* btn : buttons) {
             QCOMPARE(btn->isChecked(), chosen);
-            const QPair<int, int> columns = text_columns(btn);
-            QVERIFY2(columns.first >= border + 2 && columns.second <= btn->width() - 1 - border - 2,
-                     qPrintable(QStringLiteral("%1: drawn from column %2 to %3 of %4")
-                                    .arg(btn->text())
-                                    .arg(columns.first)
-                                    .arg(columns.second)
-                                    .arg(btn->width())));
+            const QString outside = word_outside_its_button(btn, border);
+            QVERIFY2(outside.isEmpty(), qPrintable(outside));
         }
     }
 }

@@ -197,14 +197,8 @@ private slots:
         for (QPushButton* btn : page.low_buttons() + page.high_buttons()) {
             QCOMPARE(btn->isChecked(), chosen);
             QCOMPARE(btn->size(), QSize(85, 35));
-            const QPair<int, int> columns = text_columns(btn);
-            // At least two pixels of air between the word and the border.
-            QVERIFY2(columns.first >= border + 2 && columns.second <= btn->width() - 1 - border - 2,
-                     qPrintable(QStringLiteral("%1: drawn from column %2 to %3 of %4")
-                                    .arg(btn->text())
-                                    .arg(columns.first)
-                                    .arg(columns.second)
-                                    .arg(btn->width())));
+            const QString outside = word_outside_its_button(btn, border);
+            QVERIFY2(outside.isEmpty(), qPrintable(outside));
         }
         // Words that fit keep the page's size of letters.
         const QPushButton* short_word = button_for(page.low_buttons(), QStringLiteral("슬픈"));

@@ -69,3 +69,17 @@ inline QPair<int, int> text_columns(QPushButton* btn)
     }
     return columns;
 }
+
+// Empty when the button's word is drawn with at least two pixels of air
+// between it and a border `border` pixels wide; otherwise where it is drawn.
+inline QString word_outside_its_button(QPushButton* btn, int border)
+{
+    const QPair<int, int> columns = text_columns(btn);
+    if (columns.first >= border + 2 && columns.second <= btn->width() - 1 - border - 2)
+        return {};
+    return QStringLiteral("%1: drawn from column %2 to %3 of %4")
+        .arg(btn->text())
+        .arg(columns.first)
+        .arg(columns.second)
+        .arg(btn->width());
+}
