@@ -153,6 +153,9 @@ public:
     void for_each_filtered_note(qint64 user_id, const Period& period,
                                 const std::function<bool(const NoteData&)>& visit);
     int count_filtered_notes(qint64 user_id, const Period& period);
+    // Whether the diary's notes can hold a photo: one of the oldest form has
+    // no photo column, and its notes have none.
+    bool has_photo_column() const { return has_photo_column_; }
     // Reads only the two mood columns: photos are never loaded for counting.
     QPair<MoodCounts, MoodCounts> get_mood_statistics_filtered(qint64 user_id, const Period& period);
 

@@ -3,6 +3,7 @@
 #include "store/database_manager.h"
 
 #include "store/period.h"
+#include "store/period_sql.h"
 #include "store/search_schema.h"
 #include "store/sqlite_handles.h"
 
@@ -38,24 +39,6 @@ QVariantList stored_values(const Statement& stmt)
     for (int i = 0; i < int(StoredColumn::Count); ++i)
         values.append(stmt.value(i));
     return values;
-}
-
-// Every period query is assembled here, so that the notes an export writes
-// and the notes the statistics count are always the same notes.
-QByteArray period_sql(const char* columns, const PeriodRange& range, bool in_date_order)
-{
-    QString sql = QStringLiteral("SELECT %1 FROM notes WHERE user_id = ?").arg(QLatin1String(columns))
-                  + range.clause;
-    if (in_date_order)
-        sql += QStringLiteral(" ORDER BY date");
-    return sql.toUtf8();
-}
-
-void bind_period(Statement& stmt, qint64 user_id, const PeriodRange& range)
-{
-    stmt.bind(1, user_id);
-    for (int i = 0; i < range.params.size(); ++i)
-        stmt.bind(i + 2, range.params.at(i));
 }
 
 } // namespace
