@@ -112,11 +112,15 @@ QString trend_span_text(const MoodTrend& trend)
     if (trend.first.isValid() && trend.last.isValid()) {
         if (trend.first == trend.last)
             parts << shown_day(trend.first);
+        else if (trend.first.year() == trend.last.year())
+            parts << QStringLiteral("%1 – %2월 %3일")
+                         .arg(shown_day(trend.first))
+                         .arg(trend.last.month())
+                         .arg(trend.last.day());
         else
             parts << QStringLiteral("%1 – %2").arg(shown_day(trend.first), shown_day(trend.last));
     }
     parts << QStringLiteral("노트 %1개").arg(trend.notes);
-    parts << QStringLiteral("사진 %1장").arg(trend.photos);
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -477,11 +481,9 @@ MoodTrendView::MoodTrendView(MoodTrend trend, std::optional<MonthDays> month, QW
 
     const bool drawn = mood_trend_empty_text(trend).isEmpty();
     chart_ = new TrendChart(trend);
-    table_ = figures_table(trend);
     chart_or_table_ = new QStackedWidget;
     chart_or_table_->setObjectName(QStringLiteral("trend_chart_or_table"));
     chart_or_table_->addWidget(chart_);
-    chart_or_table_->addWidget(table_);
     layout->addWidget(chart_or_table_);
 
     auto* under_chart = new QHBoxLayout;
@@ -497,6 +499,11 @@ MoodTrendView::MoodTrendView(MoodTrend trend, std::optional<MonthDays> month, QW
     under_chart->addWidget(table_toggle_, 0, Qt::AlignTop);
     layout->addLayout(under_chart);
     connect(table_toggle_, &QPushButton::toggled, this, [this](bool as_table) {
+        // Made when first asked for: ten years by month are 120 rows.
+        if (as_table && !table_) {
+            table_ = figures_table(chart_->trend());
+            chart_or_table_->addWidget(table_);
+        }
         chart_or_table_->setCurrentIndex(as_table ? 1 : 0);
         table_toggle_->setText(as_table ? QStringLiteral("그래프로 보기") : QStringLiteral("표로 보기"));
     });

@@ -113,6 +113,7 @@ public:
 
     TrendChart* chart() const { return chart_; }
     MoodCalendarView* calendar() const { return calendar_; }
+    // The figures as a table, once "표로 보기" was first pressed; null before.
     QTableWidget* table() const { return table_; }
     QPushButton* table_toggle() const { return table_toggle_; }
     // The line under the chart that says the marked step's figures.
@@ -132,5 +133,5 @@ private:
 };
 
 // The heading line of a trend: its days and what they hold,
-// "2026년 3월 1일 – 3월 31일 · 노트 12개 · 사진 3장".
+// "2026년 3월 1일 – 3월 31일 · 노트 12개".
 QString trend_span_text(const MoodTrend& trend);

@@ -274,14 +274,14 @@ void StatisticsDialog::set_trend(DatabaseManager& db, qint64 user_id, const Peri
     connect(view_switch_, &QTabBar::currentChanged, this, [this](int index) {
         if (index == 1)
             build_trend_view();
+        // The keyboard stays at the switch rather than being passed on to
+        // "닫기" by the view it was in going away.
         QWidget* hidden = index == 1 ? static_cast<QWidget*>(ranking_) : trend_scroll_;
         QWidget* focused = focusWidget();
-        const bool focus_in_hidden = focused && (focused == hidden || hidden->isAncestorOf(focused));
+        if (focused && (focused == hidden || hidden->isAncestorOf(focused)))
+            view_switch_->setFocus(Qt::OtherFocusReason);
         ranking_->setVisible(index == 0);
         trend_scroll_->setVisible(index == 1);
-        // The keyboard stays at the switch rather than jumping to "닫기".
-        if (focus_in_hidden)
-            view_switch_->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -302,7 +302,8 @@ void StatisticsDialog::build_trend_view()
     if (trend_scroll_->widget() || !db_ || !period_)
         return;
     try {
-        MoodTrend trend = read_mood_trend(*db_, user_id_, *period_);
+        // The window shows no count of photos: it would cost more than the rest.
+        MoodTrend trend = read_mood_trend(*db_, user_id_, *period_, PhotoCount::Skipped);
         std::optional<MoodTrendView::MonthDays> month;
         if (period_->kind() == Period::Kind::Month && trend.first.isValid())
             month = MoodTrendView::MonthDays{trend.first.year(), trend.first.month(),

@@ -251,6 +251,11 @@ private slots:
         QCOMPARE(trend.falling_total, whole.falling);
         QCOMPARE(trend.rising_total, whole.rising);
         QCOMPARE(trend.photos, whole.photos);
+        // Without the photos' count, every other figure is the same.
+        const MoodTrend without_photos = read_mood_trend(db, user, period, PhotoCount::Skipped);
+        QCOMPARE(without_photos.photos, 0);
+        QCOMPARE(mood_trend_table_text(without_photos), mood_trend_table_text(trend));
+        QCOMPARE(without_photos.top_falling, trend.top_falling);
         QCOMPARE(trend.undated_notes, undated);
         QCOMPARE(trend.empty(), whole.notes == 0);
 

@@ -381,8 +381,11 @@ void shoot_trend_view(DoranDiaryApp& window, QRadioButton* PeriodSelectionDialog
             return choose_period(dialog, period);
         auto& stats = expect_dialog<StatisticsDialog>(dialog, QStringLiteral("감정 통계"));
         stats.show();
+        // Shown and given its first focus before the switch, as when a
+        // person switches; then the picture shows the view, not where a
+        // keyboard would be.
+        settle();
         stats.show_trend();
-        // The picture shows the view, not where a keyboard would be.
         if (QWidget* focused = stats.focusWidget())
             focused->clearFocus();
         settle();
