@@ -497,6 +497,8 @@ MoodTrendView::MoodTrendView(MoodTrend trend, std::optional<MonthDays> month, QW
     table_toggle_->setAutoDefault(false);
     table_toggle_->setAccessibleDescription(QStringLiteral("그래프의 숫자를 표로 보여 줍니다"));
     under_chart->addWidget(table_toggle_, 0, Qt::AlignTop);
+    // Without a chart its sentence is all there is to read.
+    table_toggle_->setVisible(drawn);
     layout->addLayout(under_chart);
     connect(table_toggle_, &QPushButton::toggled, this, [this](bool as_table) {
         // Made when first asked for: ten years by month are 120 rows.

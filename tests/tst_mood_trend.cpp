@@ -1,11 +1,13 @@
 #include "store/database_manager.h"
 #include "store/mood_trend.h"
 #include "support/diaries.h"
+#include "support/pdf_files.h"
 #include "support/raw_db.h"
 #include "uikit/mood_charts.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -503,6 +505,41 @@ private slots:
         QCOMPARE(mood_trend_empty_text(empty), QStringLiteral("이 기간에는 기록된 기분 단어가 없어요."));
         QCOMPARE(trend_bucket_at(area, empty, QPointF(240, 120), font), -1);
         QVERIFY(mood_trend_empty_text(year).isEmpty());
+    }
+
+    // Into a PDF the charts go as vectors with real text: their dates,
+    // counts, legends and the empty period's sentence are found by pdftotext.
+    void chartsPaintRealTextIntoAPdf()
+    {
+        DatabaseManager db(path);
+        const MoodTrend year = read_mood_trend(db, CHILD, Period(Period::Kind::Year, QDate(2024, 1, 1)));
+        const MoodTrend empty = read_mood_trend(db, CHILD, Period(Period::Kind::Month, QDate(2024, 5, 1)));
+        const QList<DayBalance> march = read_day_balances(db, CHILD, QDate(2024, 3, 1), QDate(2024, 3, 31));
+        const QString pdf = dir.filePath("charts.pdf");
+        {
+            QPdfWriter writer(pdf);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setResolution(300);
+            QPainter p(&writer);
+            QFont font(QStringLiteral("Noto Sans CJK KR"));
+            font.setPointSizeF(9);
+            const qreal width = writer.width();
+            paint_mood_trend(p, QRectF(0, 0, width, width * 0.45), year, font);
+            paint_mood_trend(p, QRectF(0, width * 0.5, width, width * 0.1), empty, font);
+            paint_mood_calendar(p, QRectF(0, width * 0.65, width * 0.6, width * 0.5), 2024, 3, march, font);
+            paint_mood_legend(p, QRectF(0, width * 1.2, width, mood_legend_height(width, font, &writer)), font);
+        }
+        const QString text = pdf_text(pdf).simplified();
+        for (const QString& expected :
+             {QStringLiteral("기운이 떨어질 때"), QStringLiteral("기운이 차오를 때"), QStringLiteral("2024년"),
+              QStringLiteral("3월"), QStringLiteral("12월"), QStringLiteral("이 기간에는 기록된 기분 단어가 없어요."),
+              QStringLiteral("2024년 3월"), QStringLiteral("31"), QStringLiteral("둘이 같은 날"),
+              QStringLiteral("기분 단어 없는 기록")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + QStringLiteral(" not in: ") + text));
+        // No picture in it: the charts are drawn, not pasted in as bitmaps.
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!QString::fromLatin1(file.readAll()).contains(QRegularExpression(QStringLiteral("/Subtype\\s*/Image"))));
     }
 
 private:
