@@ -14,6 +14,7 @@
 #include "support/fake_prompts.h"
 #include "support/raw_db.h"
 
+#include <QAccessible>
 #include <QDateEdit>
 #include <QListWidget>
 #include <QTabBar>
@@ -858,7 +859,8 @@ private slots:
 
             view->table_toggle()->click();
             table_rows = view->table()->rowCount();
-            described = view->chart()->accessibleDescription();
+            // What a screen reader is given, not only what the widget holds.
+            described = QAccessible::queryAccessibleInterface(view->chart())->text(QAccessible::Description);
             table_instead_of_chart = view->table()->isVisible() && !view->chart()->isVisible();
             view->table_toggle()->click();
 
