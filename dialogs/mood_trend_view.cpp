@@ -507,6 +507,8 @@ MoodTrendView::MoodTrendView(MoodTrend trend, std::optional<MonthDays> month, QW
             chart_or_table_->addWidget(table_);
         }
         chart_or_table_->setCurrentIndex(as_table ? 1 : 0);
+        // The line speaks of the bars; the table holds every figure itself.
+        figures_->setVisible(!as_table);
         table_toggle_->setText(as_table ? QStringLiteral("그래프로 보기") : QStringLiteral("표로 보기"));
     });
     connect(chart_, &TrendChart::highlight_changed, this, [this](int bucket) {
