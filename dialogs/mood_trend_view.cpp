@@ -1,5 +1,6 @@
 #include "dialogs/mood_trend_view.h"
 
+#include "dialogs/measured_sizes.h"
 #include "uikit/mood_charts.h"
 #include "uikit/spoken_text.h"
 
@@ -44,7 +45,9 @@ QFrame* top_words_box(const QString& title, const MoodCounts& words, const QStri
     box->setObjectName(name);
     auto* layout = new QVBoxLayout(box);
     layout->setSpacing(4);
-    auto* heading = new QLabel(title);
+    // Emoji are decoded anew each time a label measures them: these texts
+    // are measured once per process, as the ranked words' are.
+    auto* heading = new MeasuredLabel(title);
     heading->setObjectName(QStringLiteral("trend_words_heading"));
     layout->addWidget(heading);
     if (words.isEmpty()) {
@@ -54,7 +57,7 @@ QFrame* top_words_box(const QString& title, const MoodCounts& words, const QStri
     }
     for (int i = 0; i < words.size(); ++i) {
         const auto& [word, count] = words.at(i);
-        auto* row = new QLabel(QStringLiteral("%1 %2 %3회").arg(rank_mark(i + 1), word).arg(count));
+        auto* row = new MeasuredLabel(QStringLiteral("%1 %2 %3회").arg(rank_mark(i + 1), word).arg(count));
         // Words come from the file as stored; markup in one is shown, not run.
         row->setTextFormat(Qt::PlainText);
         row->setObjectName(QStringLiteral("trend_word"));
@@ -472,7 +475,7 @@ MoodTrendView::MoodTrendView(MoodTrend trend, std::optional<MonthDays> month, QW
     span->setAlignment(Qt::AlignCenter);
     layout->addWidget(span);
 
-    auto* totals = new QLabel(QStringLiteral("😟 기운이 떨어질 때 %1개 · 😀 기운이 차오를 때 %2개")
+    auto* totals = new MeasuredLabel(QStringLiteral("😟 기운이 떨어질 때 %1개 · 😀 기운이 차오를 때 %2개")
                                   .arg(trend.falling_total)
                                   .arg(trend.rising_total));
     totals->setObjectName(QStringLiteral("trend_totals"));
@@ -528,7 +531,7 @@ MoodTrendView::MoodTrendView(MoodTrend trend, std::optional<MonthDays> month, QW
     layout->addLayout(words);
 
     if (month) {
-        auto* heading = new QLabel(QStringLiteral("🗓️ 기분 달력"));
+        auto* heading = new MeasuredLabel(QStringLiteral("🗓️ 기분 달력"));
         heading->setObjectName(QStringLiteral("trend_calendar_heading"));
         layout->addWidget(heading);
         calendar_ = new MoodCalendarView(month->year, month->month, std::move(month->days));
