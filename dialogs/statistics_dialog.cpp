@@ -258,6 +258,8 @@ void StatisticsDialog::set_trend(DatabaseManager& db, qint64 user_id, const Peri
     view_switch_->addTab(QStringLiteral("📊 순위"));
     view_switch_->addTab(QStringLiteral("📈 흐름"));
     view_switch_->setTabToolTip(1, QStringLiteral("기간 동안 기분 단어가 어떻게 바뀌었는지 봅니다"));
+    for (int tab = 0; tab < view_switch_->count(); ++tab)
+        view_switch_->setAccessibleTabName(tab, without_emoji(view_switch_->tabText(tab)));
     view_switch_->setAccessibleName(QStringLiteral("보기"));
     auto* row = new QHBoxLayout;
     row->addStretch(1);

@@ -845,6 +845,7 @@ private slots:
         int table_rows = -1;
         bool table_instead_of_chart = false;
         QString described;
+        QStringList tab_names;
         fake->on_dialog = [&](QDialog& d) {
             if (auto* period = qobject_cast<PeriodSelectionDialog*>(&d)) {
                 period->r_month->setChecked(true);
@@ -853,6 +854,11 @@ private slots:
             }
             auto& stats = dynamic_cast<StatisticsDialog&>(d);
             stats.show();
+            QAccessibleInterface* views = QAccessible::queryAccessibleInterface(stats.view_switch());
+            for (int child = 0; child < views->childCount(); ++child) {
+                if (views->child(child)->role() == QAccessible::PageTab)
+                    tab_names << views->child(child)->text(QAccessible::Name);
+            }
             stats.show_trend();
             MoodTrendView* view = stats.trend_view();
             QApplication::processEvents();
@@ -872,6 +878,8 @@ private slots:
             return stats.result();
         };
         app.show_statistics();
+        // The views' names as spoken: without the emoji's character names.
+        QCOMPARE(tab_names, (QStringList{"순위", "흐름"}));
         QVERIFY(without_note_stayed_open);
         QVERIFY(table_instead_of_chart);
         QCOMPARE(table_rows, 31 + 1);
