@@ -197,12 +197,9 @@ void draw_words(QPainter& p, const QRectF& box, const WordsLook& look, const Moo
         const QRectF text = chip.adjusted(12, 0, -12, 0);
         draw_text(p, QRectF(text.left(), text.top(), 30, text.height()), Qt::AlignVCenter | Qt::AlignLeft,
                   MEDALS.at(i), font, WORD_INK);
-        const QString count = QStringLiteral("%1회").arg(top.at(i).second);
-        const qreal count_width = QFontMetricsF(font).horizontalAdvance(count) + 4;
-        draw_text(p, QRectF(text.right() - count_width, text.top(), count_width, text.height()),
-                  Qt::AlignVCenter | Qt::AlignRight, count, font, WORD_INK);
-        draw_text(p, QRectF(text.left() + 36, text.top(), text.width() - 36 - count_width - 8, text.height()),
-                  Qt::AlignVCenter | Qt::AlignLeft, top.at(i).first, font, WORD_INK);
+        // Word and count in one run, so that they read and copy together.
+        draw_text(p, text.adjusted(36, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                  QStringLiteral("%1 %2회").arg(top.at(i).first).arg(top.at(i).second), font, WORD_INK);
     }
 }
 
