@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the five README pictures with the programs already built and checks
-# each came out at the size of what it shows.
+# Makes the README pictures with the programs already built and checks each
+# came out at the size of what it shows.
 #   screenshot_checks.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 
@@ -24,8 +24,10 @@ png_size() {
   echo "$(((bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]))x$(((bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7]))"
 }
 
-# The window and dialogs have fixed sizes; the PDF page is an A4 sheet 900 pixels wide.
-for expected in main-window:950x950 calendar:400x350 statistics:550x600 search:950x950 pdf-page:900x1274; do
+# The window and dialogs have fixed sizes; the PDF page is an A4 sheet 900 pixels wide,
+# the summary page the whole sheet at 300 dpi.
+for expected in main-window:950x950 calendar:400x350 statistics:550x600 search:950x950 pdf-page:900x1274 \
+    pdf-summary:2480x3509; do
   name="${expected%%:*}"
   file="$work/$name.png"
   [ -s "$file" ] || fail "$name.png was not made"
@@ -33,4 +35,4 @@ for expected in main-window:950x950 calendar:400x350 statistics:550x600 search:9
   size="$(png_size "$file")"
   [ "$size" = "${expected#*:}" ] || fail "$name.png is $size, expected ${expected#*:}"
 done
-echo "five pictures made"
+echo "pictures made"
