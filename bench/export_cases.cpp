@@ -351,6 +351,9 @@ QList<CaseLine> export_summary_case(BenchContext& ctx)
         return std::make_pair(result, seconds);
     };
 
+    // Once unmeasured, so that neither side pays for loading the fonts and
+    // examining the emoji that every export after it finds ready.
+    run(SummaryPage::With);
     const int reps = ctx.reps(9, 1);
     std::vector<double> with_seconds;
     std::vector<double> without_seconds;
@@ -373,11 +376,14 @@ QList<CaseLine> export_summary_case(BenchContext& ctx)
         throw BenchFailure(QStringLiteral("%1 pages with the summary, %2 without").arg(with_pages).arg(notes));
     QFile::remove(job.path);
 
-    // The machine's other work only ever adds time: the fastest run of each
-    // side is the one least disturbed, and their difference the page's cost.
-    const double without = *std::min_element(without_seconds.begin(), without_seconds.end());
-    const double added = std::max(0.0, *std::min_element(with_seconds.begin(), with_seconds.end()) - without);
-    const double per_page = without / notes;
+    // Each round's two exports ran one after the other, so the machine's
+    // other work weighs on both alike: the median of the rounds' differences
+    // is the page's cost.
+    std::vector<double> added_seconds;
+    for (int r = 0; r < reps; ++r)
+        added_seconds.push_back(with_seconds.at(r) - without_seconds.at(r));
+    const double added = std::max(0.0, median(added_seconds));
+    const double per_page = median(without_seconds) / notes;
 
     // The page alone, for the details: its figures read, and painted on a
     // sheet of its own (the sheet's fonts written with it), the median of
@@ -417,13 +423,16 @@ QList<CaseLine> export_summary_case(BenchContext& ctx)
         const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
         return QStringLiteral("%1-%2 s").arg(*low, 0, 'f', 3).arg(*high, 0, 'f', 3);
     };
+    const auto [fewest, most] = std::minmax_element(added_seconds.begin(), added_seconds.end());
     line.detail = QStringLiteral("time the summary page adds to the export of a month (%1 notes) vs the time of one "
-                                 "note's page, fastest runs of %2 each, alternately: with it %3, without %4; "
-                                 "the page alone: figures read in %5, painted on a sheet of its own in %6")
+                                 "note's page; %2 rounds of both, alternately: with it %3, without %4, differences "
+                                 "%5 to %6 ms; the page alone: figures read in %7, painted on a sheet of its own in %8")
                       .arg(notes)
                       .arg(reps)
-                      .arg(spread(with_seconds), spread(without_seconds), format_ms(median(read_ms)),
-                           format_ms(median(paint_ms)));
+                      .arg(spread(with_seconds), spread(without_seconds))
+                      .arg(*fewest * 1000, 0, 'f', 0)
+                      .arg(*most * 1000, 0, 'f', 0)
+                      .arg(format_ms(median(read_ms)), format_ms(median(paint_ms)));
     return {line};
 }
 
