@@ -787,6 +787,25 @@ private slots:
         QVERIFY2(second.contains(first_note), qPrintable(second));
     }
 
+    // The observers as the summary names them: notes that name nobody are
+    // "미지정", once however many, and a long list is cut after three.
+    void summaryNamesTheObservers_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("nobody") << QStringList{} << "미지정";
+        QTest::newRow("one") << QStringList{"엄마"} << "엄마";
+        QTest::newRow("nameless notes among others") << QStringList{"엄마", "", "  ", "선생님"} << "엄마, 미지정, 선생님";
+        QTest::newRow("more than three")
+            << QStringList{"엄마", "아빠", "선생님", "할머니", "이모"} << "엄마, 아빠, 선생님 외 2명";
+    }
+    void summaryNamesTheObservers()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, named);
+        QCOMPARE(summary_observers(stored), named);
+    }
+
     // A period whose notes hold no mood word, and one without notes at all
     // (which an export refuses, but the page may be asked for): the page
     // says so where the chart would be, and each group says it has none.
