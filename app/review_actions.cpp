@@ -65,6 +65,7 @@ void ReviewActions::show_statistics()
                             ctx_.dialog_parent);
     QWidget* parent = ctx_.dialog_parent;
     DatabaseManager& db = ctx_.db;
+    dialog.set_trend(db, *user, period);
     dialog.set_word_days([&db, parent, user = *user, period](const QString& word) {
         try {
             return db.dates_with_mood_word(user, period, word);

@@ -8,6 +8,7 @@
 #include "app/doran_diary_app.h"
 #include "dialogs/calendar_dialog.h"
 #include "dialogs/statistics_dialog.h"
+#include "dialogs/mood_trend_view.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -234,6 +235,43 @@ QList<CaseLine> statistics_dialog_case(BenchContext& ctx)
     return {line};
 }
 
+// The statistics window opened on its trend view, against the window as it
+// opens with its ranked words: both read what they show from the diary.
+QList<CaseLine> trend_view_case(BenchContext& ctx)
+{
+    const QString path = ctx.diary(ctx.large_plan());
+    DatabaseManager db(path);
+    const qint64 user = first_user(db);
+    const Period all(Period::Kind::All, QDate());
+    const QString title = statistics_title(all);
+    int steps = 0;
+    const Comparison c = compare_alternating(
+        ctx.reps(10, 2), ctx.reps(4, 1),
+        [&](int) {
+            auto counts = db.get_mood_statistics_filtered(user, all);
+            StatisticsDialog dialog(title, std::move(counts.first), std::move(counts.second));
+            dialog.set_trend(db, user, all);
+            dialog.show_trend();
+            show_painted(dialog);
+            if (!dialog.trend_view())
+                throw BenchFailure(QStringLiteral("the trend view did not open"));
+            steps = int(dialog.trend_view()->chart()->trend().buckets.size());
+        },
+        [&](int) {
+            auto counts = db.get_mood_statistics_filtered(user, all);
+            StatisticsDialog dialog(title, std::move(counts.first), std::move(counts.second));
+            show_painted(dialog);
+        });
+    if (steps == 0)
+        throw BenchFailure(QStringLiteral("the trend view has no chart"));
+    CaseLine line = time_line(QStringLiteral("trend-view"), c, Goal::most(2.0));
+    line.detail = QStringLiteral("the statistics window of all time opened on its trend view (%1 steps read and "
+                                 "painted, with the top words) against the same window on its ranked words; both "
+                                 "read their figures")
+                      .arg(steps);
+    return {line};
+}
+
 // A calendar widget that rings the days with notes, and nothing else.
 class PlainMarkedCalendar : public QCalendarWidget
 {
@@ -305,5 +343,6 @@ QList<BenchCase> window_cases()
         {QStringLiteral("day-pick-long"), day_pick_long_case},
         {QStringLiteral("statistics-dialog"), statistics_dialog_case},
         {QStringLiteral("calendar-dialog"), calendar_dialog_case},
+        {QStringLiteral("trend-view"), trend_view_case},
     };
 }

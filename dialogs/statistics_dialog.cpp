@@ -1,7 +1,11 @@
 #include "dialogs/statistics_dialog.h"
 
 #include "dialogs/measured_sizes.h"
+#include "dialogs/mood_trend_view.h"
 #include "dialogs/word_days_dialog.h"
+#include "store/database_manager.h"
+#include "store/mood_trend.h"
+#include "uikit/mood_charts.h"
 #include "uikit/prompts.h"
 #include "uikit/resource_text.h"
 #include "uikit/spoken_text.h"
@@ -14,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -129,6 +134,7 @@ StatisticsDialog::StatisticsDialog(const QString& title_str, MoodCounts low_stat
     setStyleSheet(resource_text(QStringLiteral("statistics.qss")));
 
     QVBoxLayout* layout = scrolling_content(*this);
+    layout_ = layout;
     auto* title = new MeasuredLabel(title_str);
     title->setAlignment(Qt::AlignCenter);
     title->setObjectName(QStringLiteral("statistics_title"));
@@ -145,6 +151,7 @@ StatisticsDialog::StatisticsDialog(const QString& title_str, MoodCounts low_stat
         create_stat_box(QStringLiteral("😀 기운이 차오를 때"), std::move(high_stats), QStringLiteral("high_moods")));
     scroll->setWidget(content);
     layout->addWidget(scroll);
+    ranking_ = scroll;
 
     auto* close_btn = new QPushButton(QStringLiteral("닫기"));
     close_btn->setObjectName(QStringLiteral("statistics_close"));
@@ -234,7 +241,113 @@ void StatisticsDialog::open_word_days(const QString& word)
     WordDaysDialog days(word, days_of_word_(word), this);
     if (Prompts::current().exec_dialog(days) != QDialog::Accepted || !days.chosen_date())
         return;
-    chosen_date_ = days.chosen_date();
-    emit date_chosen(*chosen_date_);
+    choose_day(*days.chosen_date());
+}
+
+void StatisticsDialog::set_trend(DatabaseManager& db, qint64 user_id, const Period& period)
+{
+    db_ = &db;
+    user_id_ = user_id;
+    period_ = period;
+    if (view_switch_)
+        return;
+    view_switch_ = new QTabBar;
+    view_switch_->setObjectName(QStringLiteral("statistics_views"));
+    view_switch_->setDrawBase(false);
+    view_switch_->setExpanding(false);
+    view_switch_->addTab(QStringLiteral("📊 순위"));
+    view_switch_->addTab(QStringLiteral("📈 흐름"));
+    view_switch_->setTabToolTip(1, QStringLiteral("기간 동안 기분 단어가 어떻게 바뀌었는지 봅니다"));
+    view_switch_->setAccessibleName(QStringLiteral("보기"));
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(view_switch_);
+    row->addStretch(1);
+    // Under the title, above the view it switches.
+    layout_->insertLayout(layout_->indexOf(ranking_), row);
+
+    trend_scroll_ = new QScrollArea;
+    trend_scroll_->setObjectName(QStringLiteral("trend_scroll"));
+    trend_scroll_->setWidgetResizable(true);
+    trend_scroll_->hide();
+    layout_->insertWidget(layout_->indexOf(ranking_) + 1, trend_scroll_);
+    connect(view_switch_, &QTabBar::currentChanged, this, [this](int index) {
+        if (index == 1)
+            build_trend_view();
+        // The keyboard stays at the switch rather than being passed on to
+        // "닫기" by the view it was in going away.
+        QWidget* hidden = index == 1 ? static_cast<QWidget*>(ranking_) : trend_scroll_;
+        QWidget* focused = focusWidget();
+        if (focused && (focused == hidden || hidden->isAncestorOf(focused)))
+            view_switch_->setFocus(Qt::OtherFocusReason);
+        ranking_->setVisible(index == 0);
+        trend_scroll_->setVisible(index == 1);
+    });
+}
+
+void StatisticsDialog::show_ranking()
+{
+    if (view_switch_)
+        view_switch_->setCurrentIndex(0);
+}
+
+void StatisticsDialog::show_trend()
+{
+    if (view_switch_)
+        view_switch_->setCurrentIndex(1);
+}
+
+void StatisticsDialog::build_trend_view()
+{
+    if (trend_scroll_->widget() || !db_ || !period_)
+        return;
+    try {
+        // The window shows no count of photos: it would cost more than the rest.
+        MoodTrend trend = read_mood_trend(*db_, user_id_, *period_, PhotoCount::Skipped);
+        std::optional<MoodTrendView::MonthDays> month;
+        if (period_->kind() == Period::Kind::Month && trend.first.isValid())
+            month = MoodTrendView::MonthDays{trend.first.year(), trend.first.month(),
+                                             read_day_balances(*db_, user_id_, trend.first, trend.last)};
+        trend_view_ = new MoodTrendView(std::move(trend), std::move(month));
+        connect(trend_view_, &MoodTrendView::bucket_opened, this, &StatisticsDialog::open_bucket_days);
+        connect(trend_view_, &MoodTrendView::day_opened, this,
+                [this](const QDate& day) { choose_day(stored_date_text(day)); });
+        trend_scroll_->setWidget(trend_view_);
+    } catch (const StoreError& e) {
+        auto* failed = new QLabel(QStringLiteral("흐름을 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));
+        failed->setObjectName(QStringLiteral("statistics_note"));
+        failed->setWordWrap(true);
+        failed->setTextFormat(Qt::PlainText);
+        trend_scroll_->setWidget(failed);
+    }
+}
+
+void StatisticsDialog::open_bucket_days(int bucket)
+{
+    if (!trend_view_ || !db_)
+        return;
+    const MoodTrend& trend = trend_view_->chart()->trend();
+    if (bucket < 0 || bucket >= trend.buckets.size())
+        return;
+    QStringList dates;
+    try {
+        const TrendBucket& b = trend.buckets.at(bucket);
+        for (const DayBalance& day : read_day_balances(*db_, user_id_, b.first, b.last))
+            dates << stored_date_text(day.date);
+    } catch (const StoreError& e) {
+        ask::critical(this, QStringLiteral("오류"),
+                      QStringLiteral("기록을 불러오는 중 문제가 발생했습니다: %1").arg(e.message()));
+        return;
+    }
+    WordDaysDialog days(WordDaysDialog::SpanDays{trend_bucket_label(trend, bucket)}, dates, this);
+    if (Prompts::current().exec_dialog(days) != QDialog::Accepted || !days.chosen_date())
+        return;
+    choose_day(*days.chosen_date());
+}
+
+void StatisticsDialog::choose_day(const QString& day)
+{
+    chosen_date_ = day;
+    emit date_chosen(day);
     accept();
 }

@@ -10,12 +10,24 @@
 #include <QVBoxLayout>
 
 WordDaysDialog::WordDaysDialog(const QString& word, const QStringList& dates, QWidget* parent)
+    : WordDaysDialog(QStringLiteral("감정 단어를 고른 날"), word, QStringLiteral("%1을 고른 날").arg(word), dates,
+                     parent)
+{
+}
+
+WordDaysDialog::WordDaysDialog(const SpanDays& span, const QStringList& dates, QWidget* parent)
+    : WordDaysDialog(QStringLiteral("기록한 날"), span.span, QStringLiteral("%1에 기록한 날").arg(span.span), dates,
+                     parent)
+{
+}
+
+WordDaysDialog::WordDaysDialog(const QString& window_title, const QString& subject, const QString& list_name,
+                               const QStringList& dates, QWidget* parent)
     : QDialog(parent)
     , dates_(dates)
 {
-    QVBoxLayout* layout = paper_dialog_body(*this, QStringLiteral("감정 단어를 고른 날"),
-                                        {QSize(320, 420), std::nullopt, true});
-    auto* heading = new QLabel(QStringLiteral("📅 %1 · %2일").arg(word).arg(dates.size()));
+    QVBoxLayout* layout = paper_dialog_body(*this, window_title, {QSize(320, 420), std::nullopt, true});
+    auto* heading = new QLabel(QStringLiteral("📅 %1 · %2일").arg(subject).arg(dates.size()));
     heading->setTextFormat(Qt::PlainText);
     heading->setObjectName(QStringLiteral("word_days_heading"));
     heading->setAlignment(Qt::AlignCenter);
@@ -25,7 +37,7 @@ WordDaysDialog::WordDaysDialog(const QString& word, const QStringList& dates, QW
     list_->setObjectName(QStringLiteral("word_days_list"));
     for (const QString& date : dates)
         list_->addItem(shown_date(date));
-    list_->setAccessibleName(QStringLiteral("%1을 고른 날").arg(word));
+    list_->setAccessibleName(list_name);
     if (!dates.isEmpty())
         list_->setCurrentRow(0);
     connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {

@@ -17,11 +17,21 @@ class WordDaysDialog : public QDialog
 public:
     WordDaysDialog(const QString& word, const QStringList& dates, QWidget* parent = nullptr);
 
+    // The same list for the days of a span that hold a note ("3월 9일 주").
+    struct SpanDays
+    {
+        QString span;
+    };
+    WordDaysDialog(const SpanDays& span, const QStringList& dates, QWidget* parent = nullptr);
+
     // The picked day as "yyyy-MM-dd", once the dialog was accepted.
     std::optional<QString> chosen_date() const { return chosen_; }
     QListWidget* day_list() const { return list_; }
 
 private:
+    WordDaysDialog(const QString& window_title, const QString& subject, const QString& list_name,
+                   const QStringList& dates, QWidget* parent);
+
     QListWidget* list_ = nullptr;
     QStringList dates_;
     std::optional<QString> chosen_;

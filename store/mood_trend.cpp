@@ -104,15 +104,15 @@ MoodCounts top_mood_words(MoodCounts counts, int count)
     return counts;
 }
 
-MoodTrend read_mood_trend(DatabaseManager& db, qint64 user_id, const Period& period)
+MoodTrend read_mood_trend(DatabaseManager& db, qint64 user_id, const Period& period, PhotoCount photos)
 {
     MoodTrend trend;
     const PeriodRange range = period.range();
     // The date order is the statistics' too: it decides which of two equally
     // chosen words was met first.
+    const bool with_photos = photos == PhotoCount::Counted && db.has_photo_column();
     const QByteArray sql =
-        period_sql(db.has_photo_column() ? "date, mood_low, mood_high, length(photo_data) > 0"
-                                         : "date, mood_low, mood_high, 0",
+        period_sql(with_photos ? "date, mood_low, mood_high, length(photo_data) > 0" : "date, mood_low, mood_high, 0",
                    range, true);
     QList<DatedWords> dated;
     MoodTally low;

@@ -39,7 +39,9 @@ struct MoodTrend
     TrendStep step = TrendStep::Day;
     // Every step of the span in order, empty ones included.
     QList<TrendBucket> buckets;
-    int falling_total = 0, rising_total = 0, notes = 0, photos = 0;
+    int falling_total = 0, rising_total = 0, notes = 0;
+    // Notes with a photo; counted only when asked (see PhotoCount).
+    int photos = 0;
     // Notes whose stored date is no day (only another tool writes such): they
     // are in the totals, as in the statistics, but in no bucket.
     int undated_notes = 0;
@@ -57,9 +59,15 @@ struct DayBalance
     int rising = 0;
 };
 
-// Reads the trend of `period`. Only the dates, the mood words and the photos'
-// sizes are read: never a photo's bytes. Throws StoreError.
-MoodTrend read_mood_trend(DatabaseManager& db, qint64 user_id, const Period& period);
+// Whether a trend counts the notes with a photo. The dates and mood words
+// come from an index alone; telling whether a note has a photo takes a look
+// at each note's own row (never its photo's bytes), twenty times as long
+// over ten years: the statistics window does without.
+enum class PhotoCount { Counted, Skipped };
+
+// Reads the trend of `period`. Throws StoreError.
+MoodTrend read_mood_trend(DatabaseManager& db, qint64 user_id, const Period& period,
+                          PhotoCount photos = PhotoCount::Counted);
 
 // The days with a note of the user in [first, last], ascending. Throws StoreError.
 QList<DayBalance> read_day_balances(DatabaseManager& db, qint64 user_id, const QDate& first, const QDate& last);

@@ -24,10 +24,11 @@ png_size() {
   echo "$(((bytes[0] << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3]))x$(((bytes[4] << 24) | (bytes[5] << 16) | (bytes[6] << 8) | bytes[7]))"
 }
 
-# The window and dialogs have fixed sizes; the PDF page is an A4 sheet 900 pixels wide,
-# the summary page the whole sheet at 300 dpi.
+# The window and dialogs have fixed sizes; the PDF page is an A4 sheet 900 pixels wide;
+# the mood calendar is as wide as the statistics window's trend view lets it be; the
+# summary page is the whole sheet at 300 dpi.
 for expected in main-window:950x950 calendar:400x350 statistics:550x600 search:950x950 pdf-page:900x1274 \
-    pdf-summary:2480x3509; do
+  trend:550x600 mood-calendar:514x405 pdf-summary:2480x3509; do
   name="${expected%%:*}"
   file="$work/$name.png"
   [ -s "$file" ] || fail "$name.png was not made"

@@ -6,13 +6,20 @@
 #include "dialogs/help_dialog.h"
 #include "dialogs/measured_sizes.h"
 #include "dialogs/period_selection_dialog.h"
+#include "dialogs/mood_trend_view.h"
 #include "dialogs/statistics_dialog.h"
+#include "dialogs/word_days_dialog.h"
+#include "uikit/mood_charts.h"
 #include "support/diaries.h"
 #include "support/fake_prompts.h"
 #include "support/raw_db.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -789,6 +796,138 @@ private slots:
         QVERIFY(fake->messages.isEmpty());
     }
 
+    // ------------------------------------------------------- trend view
+
+    // A step of the trend opens the days behind it, as a word's row does; the
+    // day picked there opens its note in the window. By mouse and by keyboard.
+    void trendStepOpensItsDays_data()
+    {
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<bool>("by_keyboard");
+        QTest::addColumn<QDate>("step_day"); // a day inside the step to open
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QDate>("opened");
+        QTest::newRow("a month of the year, clicked")
+            << "r_year" << false << QDate(2024, 3, 1)
+            << QStringList{"2024년 03월 04일", "2024년 03월 06일", "2024년 03월 12일"} << QDate(2024, 3, 6);
+        QTest::newRow("a day of the month, by Enter")
+            << "r_month" << true << QDate(2024, 3, 12) << QStringList{"2024년 03월 12일"} << QDate(2024, 3, 12);
+    }
+
+    void trendStepOpensItsDays()
+    {
+        QFETCH(QString, radio);
+        QFETCH(bool, by_keyboard);
+        QFETCH(QDate, step_day);
+        QFETCH(QStringList, listed);
+        QFETCH(QDate, opened);
+        save_trend_notes();
+        DiaryWindow app(path);
+        app.navigate_to(app.current_user(), QDate(2024, 3, 20));
+
+        QStringList shown_days;
+        QString said;
+        QString expected_said;
+        QString spoken;
+        fake->on_dialog = [&](QDialog& d) {
+            if (auto* period = qobject_cast<PeriodSelectionDialog*>(&d)) {
+                (radio == "r_year" ? period->r_year : period->r_month)->setChecked(true);
+                period->on_accept();
+                return period->result();
+            }
+            if (auto* days = qobject_cast<WordDaysDialog*>(&d)) {
+                for (int i = 0; i < days->day_list()->count(); ++i)
+                    shown_days << days->day_list()->item(i)->text();
+                days->day_list()->setCurrentRow(int(listed.indexOf(opened.toString("yyyy년 MM월 dd일"))));
+                QTest::keyClick(days->day_list(), Qt::Key_Return);
+                return days->result();
+            }
+            auto& stats = dynamic_cast<StatisticsDialog&>(d);
+            stats.show();
+            QTabBar* views = stats.view_switch();
+            QTest::mouseClick(views, Qt::LeftButton, {}, views->tabRect(1).center());
+            TrendChart* chart = stats.trend_view()->chart();
+            QApplication::processEvents();
+            int step = -1;
+            for (int i = 0; i < chart->trend().buckets.size(); ++i) {
+                const TrendBucket& b = chart->trend().buckets.at(i);
+                if (b.first <= step_day && step_day <= b.last)
+                    step = i;
+            }
+            if (by_keyboard) {
+                chart->setFocus();
+                QTest::keyClick(chart, Qt::Key_Home);
+                for (int i = 0; i < step; ++i)
+                    QTest::keyClick(chart, Qt::Key_Right);
+                said = stats.trend_view()->figures_line()->text();
+                QTest::keyClick(chart, Qt::Key_Return);
+            } else {
+                const QPoint at = chart->bucket_rect(step).center().toPoint();
+                QTest::mouseMove(chart, at);
+                said = stats.trend_view()->figures_line()->text();
+                QTest::mouseClick(chart, Qt::LeftButton, {}, at);
+            }
+            expected_said = trend_bucket_description(chart->trend(), step);
+            spoken = chart->accessibleName();
+            return stats.result();
+        };
+        app.show_statistics();
+        QVERIFY(!said.isEmpty());
+        QCOMPARE(said, expected_said);
+        QCOMPARE(spoken, "감정 흐름 그래프, " + said);
+        QCOMPARE(shown_days, listed);
+        QCOMPARE(app.current_date(), opened);
+        QCOMPARE(app.emotion_text->toPlainText(), opened.toString("M월 d일의 기록"));
+    }
+
+    // A day of the month's calendar opens its note; a day without one does
+    // nothing. The figures are also there as a table, read out as text.
+    void trendCalendarAndTable()
+    {
+        save_trend_notes();
+        DiaryWindow app(path);
+        app.navigate_to(app.current_user(), QDate(2024, 3, 20));
+        bool without_note_stayed_open = false;
+        int table_rows = -1;
+        bool table_instead_of_chart = false;
+        QString described;
+        fake->on_dialog = [&](QDialog& d) {
+            if (auto* period = qobject_cast<PeriodSelectionDialog*>(&d)) {
+                period->r_month->setChecked(true);
+                period->on_accept();
+                return period->result();
+            }
+            auto& stats = dynamic_cast<StatisticsDialog&>(d);
+            stats.show();
+            stats.show_trend();
+            MoodTrendView* view = stats.trend_view();
+            QApplication::processEvents();
+
+            view->table_toggle()->click();
+            table_rows = view->table()->rowCount();
+            // What a screen reader is given, not only what the widget holds.
+            described = QAccessible::queryAccessibleInterface(view->chart())->text(QAccessible::Description);
+            table_instead_of_chart = view->table()->isVisible() && !view->chart()->isVisible();
+            view->table_toggle()->click();
+
+            MoodCalendarView* calendar = view->calendar();
+            calendar->ensurePolished();
+            QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->day_rect(QDate(2024, 3, 5)).center().toPoint());
+            without_note_stayed_open = stats.isVisible() && !stats.chosen_date();
+            QTest::mouseClick(calendar, Qt::LeftButton, {}, calendar->day_rect(QDate(2024, 3, 4)).center().toPoint());
+            return stats.result();
+        };
+        app.show_statistics();
+        QVERIFY(without_note_stayed_open);
+        QVERIFY(table_instead_of_chart);
+        QCOMPARE(table_rows, 31 + 1);
+        QVERIFY(described.startsWith("날짜\t기운이 떨어질 때\t기운이 차오를 때\t노트\n3월 1일\t0\t0\t0\n"));
+        QVERIFY(described.contains("\n3월 4일\t2\t1\t1\n"));
+        QVERIFY(described.endsWith("\n합계\t3\t3\t3"));
+        QCOMPARE(app.current_date(), QDate(2024, 3, 4));
+        QCOMPARE(app.emotion_text->toPlainText(), QString("3월 4일의 기록"));
+    }
+
     // ------------------------------------------------------- guide, about
 
     void guideFollowsItsHeadingsAndNamesTheDiaryFile()
@@ -921,6 +1060,21 @@ private slots:
     }
 
 private:
+    // Three notes in March 2024, of which the 4th has two falling words.
+    void save_trend_notes()
+    {
+        DatabaseManager db(path);
+        db.add_user("아이");
+        for (const auto& [date, low, high] : QList<std::tuple<QString, QStringList, QStringList>>{
+                 {"2024-03-04", {"슬픈", "피곤한"}, {"기쁜"}},
+                 {"2024-03-06", {}, {"행복한"}},
+                 {"2024-03-12", {"화나는"}, {"설레는"}}}) {
+            const QDate day = day_of(date);
+            QVERIFY(save_over(db, 1, date, "", QString("%1월 %2일의 기록").arg(day.month()).arg(day.day()), "", "",
+                              low, high, std::nullopt));
+        }
+    }
+
     static QString radio_name(const PeriodSelectionDialog& dialog, const QRadioButton* r)
     {
         return r == dialog.r_date ? "r_date" : r == dialog.r_month ? "r_month" : r == dialog.r_year ? "r_year" : "r_all";

@@ -156,11 +156,11 @@ bool labelled(const MoodTrend& trend, int index, int every)
     return index % every == 0;
 }
 
-void paint_bar(QPainter& p, const QRectF& bar, const QColor& fill, const QColor& edge)
+void paint_bar(QPainter& p, const QRectF& bar, const QColor& fill, const QColor& edge, qreal hair)
 {
     if (bar.height() <= 0)
         return;
-    p.setPen(bar.width() > 3 ? QPen(edge, 1) : Qt::NoPen);
+    p.setPen(bar.width() > 3 * hair ? QPen(edge, hair) : Qt::NoPen);
     p.setBrush(fill);
     p.drawRect(bar);
 }
@@ -370,16 +370,18 @@ void paint_mood_trend(QPainter& p, const QRectF& area, const MoodTrend& trend, c
     }
     const TrendLayout l = trend_layout(area, trend, fm);
     const qreal line = fm.height();
+    // A pixel's line on the screen, as fine in proportion on a page of 300 dpi.
+    const qreal hair = std::max<qreal>(1.0, line / 16);
 
     // The legend: which colour is which group.
     qreal x = l.plot.left();
     paint_swatch_entry(p, x, l.legend.top(), line * 1.2, QStringLiteral("기운이 떨어질 때"), fm, [&](const QRectF& r) {
-        p.setPen(QPen(FALLING_EDGE, 1));
+        p.setPen(QPen(FALLING_EDGE, hair));
         p.setBrush(falling_colour());
         p.drawRect(r);
     });
     paint_swatch_entry(p, x, l.legend.top(), line * 1.2, QStringLiteral("기운이 차오를 때"), fm, [&](const QRectF& r) {
-        p.setPen(QPen(RISING_EDGE, 1));
+        p.setPen(QPen(RISING_EDGE, hair));
         p.setBrush(rising_colour());
         p.drawRect(r);
     });
@@ -388,7 +390,7 @@ void paint_mood_trend(QPainter& p, const QRectF& area, const MoodTrend& trend, c
         const QRectF band(l.plot.left() + highlighted_bucket * l.column, l.plot.top(), l.column,
                           l.plot.height() + line * 1.2);
         p.fillRect(band, HIGHLIGHT);
-        p.setPen(QPen(INK, 1.5));
+        p.setPen(QPen(INK, 1.5 * hair));
         p.setBrush(Qt::NoBrush);
         p.drawRect(band);
     }
@@ -396,7 +398,7 @@ void paint_mood_trend(QPainter& p, const QRectF& area, const MoodTrend& trend, c
     // Count lines, and their counts on the left.
     for (int count = 0; count <= l.top; count += l.tick) {
         const qreal y = l.plot.bottom() - l.plot.height() * count / l.top;
-        p.setPen(QPen(count == 0 ? AXIS_LINE : GRID_LINE, 1));
+        p.setPen(QPen(count == 0 ? AXIS_LINE : GRID_LINE, hair));
         p.drawLine(QPointF(l.plot.left(), y), QPointF(l.plot.right(), y));
         p.setPen(SOFT_INK);
         p.drawText(QRectF(area.left(), y - line / 2, l.plot.left() - area.left() - line * 0.3, line),
@@ -404,16 +406,17 @@ void paint_mood_trend(QPainter& p, const QRectF& area, const MoodTrend& trend, c
     }
 
     // A pair of bars a step: falling on the left, rising on the right.
-    const qreal bar = std::max<qreal>(l.column * 0.36, 0.5);
+    // A few steps over a wide area keep bars of a bar's width, not slabs.
+    const qreal bar = std::clamp<qreal>(l.column * 0.36, 0.5, line * 2.5);
     for (int i = 0; i < trend.buckets.size(); ++i) {
         const TrendBucket& b = trend.buckets.at(i);
         const qreal centre = l.plot.left() + (i + 0.5) * l.column;
         const qreal gap = l.column * 0.03;
         const auto height = [&](int count) { return l.plot.height() * count / l.top; };
         paint_bar(p, QRectF(centre - gap - bar, l.plot.bottom() - height(b.falling), bar, height(b.falling)),
-                  falling_colour(), FALLING_EDGE);
+                  falling_colour(), FALLING_EDGE, hair);
         paint_bar(p, QRectF(centre + gap, l.plot.bottom() - height(b.rising), bar, height(b.rising)), rising_colour(),
-                  RISING_EDGE);
+                  RISING_EDGE, hair);
     }
 
     // Dates under the axis: a short one where there is room, the month or
@@ -424,7 +427,7 @@ void paint_mood_trend(QPainter& p, const QRectF& area, const MoodTrend& trend, c
         const qreal centre = l.plot.left() + (i + 0.5) * l.column;
         if (labelled(trend, i, every)) {
             if (!(trend.step == TrendStep::Month && every >= 12)) {
-                p.setPen(AXIS_LINE);
+                p.setPen(QPen(AXIS_LINE, hair));
                 p.drawLine(QPointF(centre, l.plot.bottom()), QPointF(centre, l.plot.bottom() + line * 0.2));
                 p.setPen(i == highlighted_bucket ? INK : SOFT_INK);
                 const QString label = axis_label(trend, trend.buckets.at(i));
@@ -523,7 +526,7 @@ void paint_mood_calendar(QPainter& p, const QRectF& area, int year, int month, c
         p.drawText(QRectF(l.header.left() + c * l.cell_w, l.header.top(), l.cell_w, l.header.height()), Qt::AlignCenter,
                    weekdays.at(c));
     }
-    p.setPen(QPen(GRID_LINE, 1));
+    p.setPen(QPen(GRID_LINE, std::max<qreal>(1.0, metrics(font, p.device()).height() / 16)));
     p.drawLine(QPointF(l.header.left(), l.header.bottom()), QPointF(l.header.right(), l.header.bottom()));
 
     QHash<int, DayBalance> by_day;

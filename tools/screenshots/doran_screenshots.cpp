@@ -9,6 +9,7 @@
 #include "dialogs/search_dialog.h"
 #include "uikit/prompts.h"
 #include "uikit/screen_fit.h"
+#include "dialogs/mood_trend_view.h"
 #include "dialogs/statistics_dialog.h"
 #include "store/store_error.h"
 
@@ -52,6 +53,8 @@ const QString STATISTICS_FILE = QStringLiteral("statistics.png");
 const QString PDF_FILE = QStringLiteral("pdf-page.pdf");
 const QString SUMMARY_FILE = QStringLiteral("pdf-summary.pdf");
 const QString SEARCH_FILE = QStringLiteral("search.png");
+const QString TREND_FILE = QStringLiteral("trend.png");
+const QString MOOD_CALENDAR_FILE = QStringLiteral("mood-calendar.png");
 // A word that many of the sample's notes hold, in the middle of a longer one,
 // so that the picture shows a list of results with their marked matches.
 const QString SEARCH_WORD = QStringLiteral("놀이터");
@@ -368,6 +371,63 @@ void shoot_statistics(DoranDiaryApp& window, const QDir& out)
         throw ShotFailed(QStringLiteral("감정 통계가 열리지 않았습니다."));
 }
 
+// The statistics window of `period`, switched to its trend view; `shoot`
+// takes the picture.
+void shoot_trend_view(DoranDiaryApp& window, QRadioButton* PeriodSelectionDialog::*period,
+                      const std::function<void(StatisticsDialog&, MoodTrendView&)>& shoot)
+{
+    bool shot = false;
+    prompts().on_dialog = [&](QDialog& dialog) {
+        if (qobject_cast<PeriodSelectionDialog*>(&dialog))
+            return choose_period(dialog, period);
+        auto& stats = expect_dialog<StatisticsDialog>(dialog, QStringLiteral("감정 통계"));
+        stats.show();
+        // Shown and given its first focus before the switch, as when a
+        // person switches; then the picture shows the view, not where a
+        // keyboard would be.
+        settle();
+        stats.show_trend();
+        if (QWidget* focused = stats.focusWidget())
+            focused->clearFocus();
+        settle();
+        if (!stats.trend_view())
+            throw ShotFailed(QStringLiteral("감정 흐름이 열리지 않았습니다."));
+        shoot(stats, *stats.trend_view());
+        stats.hide();
+        shot = true;
+        return int(QDialog::Rejected);
+    };
+    window.findChild<QPushButton*>(QStringLiteral("stat_btn"))->click();
+    prompts().on_dialog = nullptr;
+    expect_silence(QStringLiteral("감정 흐름"));
+    if (!shot)
+        throw ShotFailed(QStringLiteral("감정 흐름이 열리지 않았습니다."));
+}
+
+// The whole diary's course by month, and the shown month's calendar.
+void shoot_trend(DoranDiaryApp& window, const QDir& out)
+{
+    shoot_trend_view(window, &PeriodSelectionDialog::r_all, [&](StatisticsDialog& stats, MoodTrendView& view) {
+        if (view.chart()->trend().step != TrendStep::Month || view.chart()->trend().buckets.size() < 6)
+            throw ShotFailed(QStringLiteral("전체 기간의 흐름이 여섯 달보다 짧습니다."));
+        save_grab(stats, out.filePath(TREND_FILE));
+    });
+    shoot_trend_view(window, &PeriodSelectionDialog::r_month, [&](StatisticsDialog&, MoodTrendView& view) {
+        if (!view.calendar())
+            throw ShotFailed(QStringLiteral("이 달의 기분 달력이 없습니다."));
+        // The calendar is drawn on the window's paper, which is not its own.
+        settle();
+        QImage drawn = view.calendar()->grab().toImage();
+        drawn.setDevicePixelRatio(1.0);
+        QImage picture(drawn.size(), QImage::Format_RGB32);
+        picture.fill(QColor(0xFD, 0xFB, 0xF7));
+        QPainter painter(&picture);
+        painter.drawImage(0, 0, drawn);
+        painter.end();
+        save_image(picture, out.filePath(MOOD_CALENDAR_FILE));
+    });
+}
+
 void export_page(DoranDiaryApp& window, const QDir& out)
 {
     const QString path = out.filePath(PDF_FILE);
@@ -419,10 +479,10 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "일기의 한 날을 골라 도란일기 화면을 그림으로 남깁니다: 기록이 있는 본창, 달력, "
-        "그 달의 감정 통계(%1, %2, %3), 기록 찾기(%4), 그 날 기록의 PDF(%5)와 그 달의 요약 페이지로 "
-        "시작하는 PDF(%6).")
+        "그 달의 감정 통계(%1, %2, %3), 기록 찾기(%4), 그 날 기록의 PDF(%5), "
+        "전체 기간의 감정 흐름(%6), 그 달의 기분 달력(%7)과 그 달의 요약 페이지로 시작하는 PDF(%8).")
                                          .arg(MAIN_WINDOW_FILE, CALENDAR_FILE, STATISTICS_FILE, SEARCH_FILE, PDF_FILE,
-                                              SUMMARY_FILE));
+                                              TREND_FILE, MOOD_CALENDAR_FILE, SUMMARY_FILE));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("diary"), QStringLiteral("그림에 쓸 일기 파일 (바뀌지 않습니다)"));
     const QCommandLineOption date_option(
@@ -469,6 +529,7 @@ int main(int argc, char* argv[])
         shoot_calendar(window, day, out);
         shoot_statistics(window, out);
         shoot_search(window, out);
+        shoot_trend(window, out);
         export_page(window, out);
         export_summary(window, out);
         return 0;
