@@ -378,11 +378,12 @@ QList<CaseLine> export_summary_case(BenchContext& ctx)
 
     // Each round's two exports ran one after the other, so the machine's
     // other work weighs on both alike: the median of the rounds' differences
-    // is the page's cost.
+    // is the page's cost. Below zero it is lost in the noise of the rounds,
+    // and shown as it came out.
     std::vector<double> added_seconds;
     for (int r = 0; r < reps; ++r)
         added_seconds.push_back(with_seconds.at(r) - without_seconds.at(r));
-    const double added = std::max(0.0, median(added_seconds));
+    const double added = median(added_seconds);
     const double per_page = median(without_seconds) / notes;
 
     // The page alone, for the details: its figures read, and painted on a
