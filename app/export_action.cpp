@@ -95,8 +95,9 @@ void ExportAction::export_pdf()
 {
     const std::optional<qint64> user = ctx_.names.current_user_id();
     const QDate date = ctx_.form.date();
+    bool summary_page = false;
     const std::optional<QString> mode =
-        choose_period(ctx_.dialog_parent, user, date, QStringLiteral("PDF 내보내기 설정"));
+        choose_period(ctx_.dialog_parent, user, date, QStringLiteral("PDF 내보내기 설정"), &summary_page);
     if (!mode)
         return;
 
@@ -110,7 +111,8 @@ void ExportAction::export_pdf()
     };
 
     const QString user_name = ctx_.names.current_user_name();
-    PdfExport exporter(ctx_.db, *user, period, user_name);
+    PdfExport exporter(ctx_.db, *user, period, user_name,
+                       summary_page ? SummaryPage::With : SummaryPage::Without);
     if (!exporter.error().isEmpty())
         return failed(exporter.error());
     if (exporter.notes() == 0)
@@ -139,7 +141,7 @@ void ExportAction::export_pdf()
     std::unique_ptr<QProgressDialog> progress_dialog;
     QElapsedTimer since_last_step;
     since_last_step.start();
-    const bool many_pages = exporter.notes() > PAGES_WITHOUT_PROGRESS;
+    const bool many_pages = exporter.pages() > PAGES_WITHOUT_PROGRESS;
     const PdfExportProgress progress = [&](int done, int all) {
         const bool slow = since_last_step.elapsed() >= slow_page_ms();
         since_last_step.restart();
@@ -179,7 +181,7 @@ void ExportAction::export_pdf()
     switch (result.status) {
     case PdfExportResult::Status::Written:
         tell_file_written(parent,
-                          QStringLiteral("총 %1개의 기록을 PDF로 저장했습니다!\n(경로: %2)").arg(result.pages).arg(path),
+                          QStringLiteral("총 %1개의 기록을 PDF로 저장했습니다!\n(경로: %2)").arg(result.notes).arg(path),
                           path, true);
         break;
     case PdfExportResult::Status::Cancelled:

@@ -1,13 +1,16 @@
 // Writing the PDF: our exporter against the floor of a page (its stored PNG
 // decoded and drawn, its texts drawn, one page per note, on one thread), in
 // pages per second; its bytes per page against the page's 900-pixel grab
-// drawn straight into its place; and the memory an export of ten years needs
+// drawn straight into its place; what the summary page adds to an export
+// against one note's page; and the memory an export of ten years needs
 // against one of a month, each measured in a process of its own.
 #include "bench_support.h"
 #include "store/database_manager.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
+#include "report/colour_text_device.h"
 #include "report/report_photo.h"
+#include "report/summary_page.h"
 #include "store/moods.h"
 #include "store/store_error.h"
 
@@ -82,11 +85,12 @@ struct ExportRun
     int photos = 0; // counted by the floors only
 };
 
-ExportRun our_export(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job)
+ExportRun our_export(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job,
+                     SummaryPage summary = SummaryPage::Without)
 {
     QElapsedTimer timer;
     timer.start();
-    const PdfExportResult result = PdfExport(db, job.user_id, job.period, job.user_name).write(page, job.path);
+    const PdfExportResult result = PdfExport(db, job.user_id, job.period, job.user_name, summary).write(page, job.path);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     if (result.status != PdfExportResult::Status::Written)
         throw BenchFailure(QStringLiteral("the export failed: %1").arg(result.error));
@@ -325,6 +329,114 @@ QList<CaseLine> export_year_case(BenchContext& ctx)
                               ctx.quick() ? QStringLiteral("date") : QStringLiteral("year"), ctx.reps(3, 1));
 }
 
+// The summary page's cost: the export of a month with it and without it,
+// alternately, the difference of their medians against the time of one
+// note's page (the median export without it over its pages).
+QList<CaseLine> export_summary_case(BenchContext& ctx)
+{
+    const SampleDiaryPlan plan = export_plan(ctx);
+    const QString diary = ctx.diary(plan);
+    DatabaseManager db(diary);
+    PDFReportWidget page;
+    const ExportJob job = job_for(db, diary, QStringLiteral("month"), plan.last_day,
+                                  ctx.scratch_path(QStringLiteral("summary.pdf")));
+    const auto run = [&](SummaryPage summary) {
+        QElapsedTimer timer;
+        timer.start();
+        const PdfExportResult result =
+            PdfExport(db, job.user_id, job.period, job.user_name, summary).write(page, job.path);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        if (result.status != PdfExportResult::Status::Written)
+            throw BenchFailure(QStringLiteral("the export failed: %1").arg(result.error));
+        return std::make_pair(result, seconds);
+    };
+
+    // Once unmeasured, so that neither side pays for loading the fonts and
+    // examining the emoji that every export after it finds ready.
+    run(SummaryPage::With);
+    const int reps = ctx.reps(9, 1);
+    std::vector<double> with_seconds;
+    std::vector<double> without_seconds;
+    int notes = 0;
+    int with_pages = 0;
+    for (int r = 0; r < reps; ++r) {
+        for (int side = 0; side < 2; ++side) {
+            if ((side == 0) == (r % 2 == 0)) {
+                const auto [result, seconds] = run(SummaryPage::With);
+                with_pages = result.pages;
+                with_seconds.push_back(seconds);
+            } else {
+                const auto [result, seconds] = run(SummaryPage::Without);
+                notes = result.pages;
+                without_seconds.push_back(seconds);
+            }
+        }
+    }
+    if (notes <= 0 || with_pages != notes + 1)
+        throw BenchFailure(QStringLiteral("%1 pages with the summary, %2 without").arg(with_pages).arg(notes));
+    QFile::remove(job.path);
+
+    // Each round's two exports ran one after the other, so the machine's
+    // other work weighs on both alike: the median of the rounds' differences
+    // is the page's cost. Below zero it is lost in the noise of the rounds,
+    // and shown as it came out.
+    std::vector<double> added_seconds;
+    for (int r = 0; r < reps; ++r)
+        added_seconds.push_back(with_seconds.at(r) - without_seconds.at(r));
+    const double added = median(added_seconds);
+    const double per_page = median(without_seconds) / notes;
+
+    // The page alone, for the details: its figures read, and painted on a
+    // sheet of its own (the sheet's fonts written with it), the median of
+    // as many runs.
+    std::vector<double> read_ms;
+    std::vector<double> paint_ms;
+    for (int r = 0; r < reps; ++r) {
+        QElapsedTimer alone;
+        alone.start();
+        const PeriodSummary summary = read_period_summary(db, job.user_id, job.period, job.user_name);
+        read_ms.push_back(double(alone.nsecsElapsed()) / 1e6);
+        alone.restart();
+        {
+            QPdfWriter writer(job.path);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setResolution(PRINT_DPI);
+            QPainter painter(&writer);
+            const QRect target = report_page_target(writer.pageLayout(), PRINT_DPI, page.size());
+            const qreal scale = qreal(target.width()) / page.width();
+            painter.scale(scale, scale);
+            ColourTextMemory memory;
+            ColourTextDevice device(painter, page.size(), scale, memory);
+            QPainter forward(&device);
+            paint_summary_page(forward, page.size(), summary);
+        }
+        paint_ms.push_back(double(alone.nsecsElapsed()) / 1e6);
+    }
+    QFile::remove(job.path);
+
+    CaseLine line;
+    line.name = QStringLiteral("export-summary");
+    line.ours = format_ms(added * 1000);
+    line.baseline = format_ms(per_page * 1000);
+    line.ratio = added / per_page;
+    line.goal = Goal::most(2.00);
+    const auto spread = [](std::vector<double> seconds) {
+        const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
+        return QStringLiteral("%1-%2 s").arg(*low, 0, 'f', 3).arg(*high, 0, 'f', 3);
+    };
+    const auto [fewest, most] = std::minmax_element(added_seconds.begin(), added_seconds.end());
+    line.detail = QStringLiteral("time the summary page adds to the export of a month (%1 notes) vs the time of one "
+                                 "note's page; %2 rounds of both, alternately: with it %3, without %4, differences "
+                                 "%5 to %6 ms; the page alone: figures read in %7, painted on a sheet of its own in %8")
+                      .arg(notes)
+                      .arg(reps)
+                      .arg(spread(with_seconds), spread(without_seconds))
+                      .arg(*fewest * 1000, 0, 'f', 0)
+                      .arg(*most * 1000, 0, 'f', 0)
+                      .arg(format_ms(median(read_ms)), format_ms(median(paint_ms)));
+    return {line};
+}
+
 long peak_rss_kib()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -386,7 +498,8 @@ QList<CaseLine> export_memory_case(BenchContext& ctx)
     line.baseline = format_bytes(small.peak_kib * 1024.0);
     line.ratio = double(large.peak_kib) / double(small.peak_kib);
     line.goal = Goal::most(1.20);
-    line.detail = QStringLiteral("peak resident memory of a process exporting %1 pages (%2 s) vs %3 pages (%4 s)")
+    line.detail = QStringLiteral("peak resident memory of a process exporting %1 pages (%2 s) vs %3 pages (%4 s), "
+                                 "each after its summary page")
                       .arg(large.pages)
                       .arg(large.seconds, 0, 'f', 0)
                       .arg(small.pages)
@@ -400,6 +513,7 @@ QList<BenchCase> export_cases()
 {
     return {{QStringLiteral("export-month"), export_month_case},
             {QStringLiteral("export-year"), export_year_case},
+            {QStringLiteral("export-summary"), export_summary_case},
             {QStringLiteral("export-memory"), export_memory_case}};
 }
 
@@ -425,7 +539,10 @@ int export_child_main(const QStringList& arguments)
     try {
         DatabaseManager db(diary);
         PDFReportWidget page;
-        const ExportRun run = our_export(db, page, job_for(db, diary, arguments.at(3), day, arguments.at(5)));
+        // With the summary page, whose figures of ten years must not cost
+        // more memory than those of a month either.
+        const ExportRun run = our_export(db, page, job_for(db, diary, arguments.at(3), day, arguments.at(5)),
+                                         SummaryPage::With);
         std::fprintf(stdout, "%d %ld\n", run.pages, peak_rss_kib());
         return 0;
     } catch (const StoreError& e) {

@@ -4,6 +4,7 @@
 #include "uikit/spoken_text.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -11,10 +12,12 @@
 #include <QVBoxLayout>
 
 PeriodSelectionDialog::PeriodSelectionDialog(const QDate& current_date, QWidget* parent,
-                                             const QString& title)
+                                             const QString& title, bool offer_summary_page)
     : QDialog(parent)
 {
-    QVBoxLayout* layout = paper_dialog_body(*this, title, {QSize(350, 280), std::nullopt, true});
+    // The summary page's box takes a line of its own.
+    const QSize designed(350, offer_summary_page ? 320 : 280);
+    QVBoxLayout* layout = paper_dialog_body(*this, title, {designed, std::nullopt, true});
     auto* heading = new QLabel(QStringLiteral("📅 원하시는 기간을 선택해주세요"));
     heading->setObjectName(QStringLiteral("period_heading"));
     heading->setAlignment(Qt::AlignCenter);
@@ -34,6 +37,22 @@ PeriodSelectionDialog::PeriodSelectionDialog(const QDate& current_date, QWidget*
     r_month->setChecked(true);
     // The keyboard starts where the choice is, not on the first option.
     r_month->setFocus();
+
+    if (offer_summary_page) {
+        layout->addSpacing(6);
+        summary_page = new QCheckBox(QStringLiteral("요약 페이지 넣기"));
+        summary_page->setObjectName(QStringLiteral("period_summary_page"));
+        summary_page->setChecked(true);
+        layout->addWidget(summary_page);
+        // A summary sums up a stretch of days: it is offered ticked for a
+        // month or longer, not for the one page of a day, until the user
+        // decides for themselves.
+        connect(summary_page, &QCheckBox::clicked, this, [this] { summary_page_touched_ = true; });
+        connect(bg, &QButtonGroup::buttonToggled, this, [this](QAbstractButton*, bool) {
+            if (!summary_page_touched_)
+                summary_page->setChecked(!r_date->isChecked());
+        });
+    }
 
     layout->addSpacing(15);
 
@@ -61,5 +80,6 @@ void PeriodSelectionDialog::on_accept()
         selected_mode = QStringLiteral("year");
     else
         selected_mode = QStringLiteral("all");
+    summary_page_chosen = summary_page && summary_page->isChecked();
     accept();
 }

@@ -5,6 +5,7 @@
 #include "report/pdf_target.h"
 #include "report/period_names.h"
 #include "report/report_photo.h"
+#include "report/summary_page.h"
 #include "store/database_manager.h"
 #include "uikit/app_info.h"
 
@@ -33,22 +34,38 @@ PdfExportResult failed(const QString& error)
     return {PdfExportResult::Status::Failed, 0, error};
 }
 
-// Paints the page as it shows now into `target` (painter pixels): shapes and
-// text as they are, sharp at any size and the text searchable; colour emoji
-// as pictures at the painter's resolution; the photo, which sees to its own
-// print, from its stored pixels.
-void paint_page(QPainter& painter, PDFReportWidget& page, const QRect& target, ColourTextMemory& memory)
+// Paints a page of `page_size` pixels, as `paint` draws it, into `target`
+// (painter pixels): shapes and text as they are, sharp at any size and the
+// text searchable; colour emoji as pictures at the painter's resolution.
+template<typename Paint>
+void paint_scaled(QPainter& painter, const QSize& page_size, const QRect& target, ColourTextMemory& memory,
+                  const Paint& paint)
 {
-    const qreal scale = qreal(target.width()) / page.width();
+    const qreal scale = qreal(target.width()) / page_size.width();
     painter.save();
     painter.translate(target.topLeft());
     painter.scale(scale, scale);
     {
-        ColourTextDevice device(painter, page.size(), scale, memory);
+        ColourTextDevice device(painter, page_size, scale, memory);
         QPainter forward(&device);
-        page.render(&forward);
+        paint(forward);
     }
     painter.restore();
+}
+
+// The note's page as it shows now; the photo, which sees to its own print,
+// from its stored pixels.
+void paint_page(QPainter& painter, PDFReportWidget& page, const QRect& target, ColourTextMemory& memory)
+{
+    paint_scaled(painter, page.size(), target, memory, [&page](QPainter& forward) { page.render(&forward); });
+}
+
+// The period's summary, in the place and proportions of a note's page.
+void paint_summary(QPainter& painter, const QSize& page_size, const QRect& target, const PeriodSummary& summary,
+                   ColourTextMemory& memory)
+{
+    paint_scaled(painter, page_size, target, memory,
+                 [&](QPainter& forward) { paint_summary_page(forward, page_size, summary); });
 }
 
 } // namespace
@@ -60,11 +77,13 @@ QRect report_page_target(const QPageLayout& layout, int dpi, const QSize& page_s
     return QRect(QPoint((printable.width() - fitted.width()) / 2, 0), fitted);
 }
 
-PdfExport::PdfExport(DatabaseManager& db, qint64 user_id, const Period& period, const QString& user_name)
+PdfExport::PdfExport(DatabaseManager& db, qint64 user_id, const Period& period, const QString& user_name,
+                     SummaryPage summary)
     : db_(db)
     , user_id_(user_id)
     , period_(period)
     , user_name_(user_name)
+    , summary_(summary)
 {
     try {
         notes_ = db_.count_filtered_notes(user_id_, period_);
@@ -96,11 +115,12 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
     const QRect target = report_page_target(writer.pageLayout(), PRINT_DPI, page.size());
 
     ColourTextMemory colour_text;
-    int done = 0;
+    int done = 0;             // pages
+    int summarised = 0;       // of them the summary's
     bool cancelled = false;
     QString error;
     // Notes saved meanwhile by another program are written too.
-    const auto still_wanted = [&] { return !progress || progress(done, std::max(notes_, done)); };
+    const auto still_wanted = [&] { return !progress || progress(done, std::max(notes_ + summary_pages(), done)); };
     // The note read last, its photo decoding on the second core while the
     // page before it is painted; decoding is most of a page's time, and at
     // most two notes are held at once, however many are written.
@@ -137,14 +157,27 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
         return true;
     };
     try {
-        db_.for_each_filtered_note(user_id_, period_, [&](const NoteData& note) {
-            Pending next{note, {}};
-            next.photo = decode(next.note.photo_data);
-            if (pending && !paint_pending())
-                return false;
-            pending = std::move(next);
-            return true;
-        });
+        if (summary_ == SummaryPage::With) {
+            // Figures, not notes: read in a moment, whatever the period.
+            const PeriodSummary summary = read_period_summary(db_, user_id_, period_, user_name_);
+            if (still_wanted()) {
+                paint_summary(painter, page.size(), target, summary, colour_text);
+                summarised = 1;
+                ++done;
+            } else {
+                cancelled = true;
+            }
+        }
+        if (!cancelled) {
+            db_.for_each_filtered_note(user_id_, period_, [&](const NoteData& note) {
+                Pending next{note, {}};
+                next.photo = decode(next.note.photo_data);
+                if (pending && !paint_pending())
+                    return false;
+                pending = std::move(next);
+                return true;
+            });
+        }
         if (pending && !cancelled)
             paint_pending();
         cancelled = cancelled || (done > 0 && !still_wanted());
@@ -161,11 +194,13 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
     // target. Until the file is committed, the target is untouched.
     painter.end();
 
+    const int notes_done = done - summarised;
     if (cancelled)
-        return {PdfExportResult::Status::Cancelled, done, {}};
+        return {PdfExportResult::Status::Cancelled, done, {}, notes_done};
     if (!error.isEmpty())
         return failed(error);
-    if (done == 0)
+    // A summary of notes that are gone meanwhile sums up nothing.
+    if (notes_done == 0)
         return {PdfExportResult::Status::NoNotes, 0, {}};
     if (!file.commit()) {
         // The folder may have gone or turned read-only while the pages were
@@ -175,5 +210,5 @@ PdfExportResult PdfExport::write(PDFReportWidget& page, const QString& path, con
         return failed(write_failure_reason(
             path, QStringLiteral("끝까지 쓰지 못했습니다. 디스크에 빈 공간이 있는지 확인해주세요.%1").arg(reason)));
     }
-    return {PdfExportResult::Status::Written, done, {}};
+    return {PdfExportResult::Status::Written, done, {}, notes_done};
 }

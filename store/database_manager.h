@@ -156,6 +156,10 @@ public:
     // Whether the diary's notes can hold a photo: one of the oldest form has
     // no photo column, and its notes have none.
     bool has_photo_column() const { return has_photo_column_; }
+    // The observers named by the notes of a period, as stored (the empty
+    // name too), the one with the most notes first; equal ones by their
+    // first note.
+    QStringList observers_of_period(qint64 user_id, const Period& period);
     // Reads only the two mood columns: photos are never loaded for counting.
     QPair<MoodCounts, MoodCounts> get_mood_statistics_filtered(qint64 user_id, const Period& period);
 

@@ -207,6 +207,19 @@ int DatabaseManager::count_filtered_notes(qint64 user_id, const Period& period)
     return select->value(0).toInt();
 }
 
+QStringList DatabaseManager::observers_of_period(qint64 user_id, const Period& period)
+{
+    const PeriodRange range = period.range();
+    const QByteArray sql =
+        period_sql("observer_name", range, false) + " GROUP BY observer_name ORDER BY count(*) DESC, min(date)";
+    CachedStatement select(*conn, sql.constData());
+    bind_period(*select, user_id, range);
+    QStringList names;
+    while (select->step())
+        names << select->value(0).toString();
+    return names;
+}
+
 QPair<MoodCounts, MoodCounts> DatabaseManager::get_mood_statistics_filtered(qint64 user_id, const Period& period)
 {
     const PeriodRange range = period.range();

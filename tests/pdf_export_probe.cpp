@@ -2,7 +2,10 @@
 // locale this process was started in, so that a test can read the file back
 // under each locale. Arguments: the diary, the PDF, and the Korean font the
 // desktop is to have, or "" for the program's own choice among those
-// installed. Exit status 0 when the file was written.
+// installed; then, for a PDF that begins with its summary page, the period
+// ("date", "month", "year", "all") and its reference day (yyyy-MM-dd).
+// Without them, all notes without a summary. Exit status 0 when the file
+// was written.
 #include "app/start_up.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
@@ -16,7 +19,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (argc != 4)
+    if (argc != 4 && argc != 6)
         return 2;
     prepare_application(app);
     const QString font = QString::fromUtf8(argv[3]);
@@ -33,8 +36,13 @@ int main(int argc, char** argv)
         if (users.isEmpty())
             return 1;
         PDFReportWidget page;
-        PdfExport exporter(db, users.first().id, Period::from_mode(QStringLiteral("all"), QDate::currentDate()),
-                           users.first().name);
+        const bool summary = argc == 6;
+        const Period period =
+            summary ? Period::from_mode(QString::fromUtf8(argv[4]),
+                                        QDate::fromString(QString::fromUtf8(argv[5]), QStringLiteral("yyyy-MM-dd")))
+                    : Period::from_mode(QStringLiteral("all"), QDate::currentDate());
+        PdfExport exporter(db, users.first().id, period, users.first().name,
+                           summary ? SummaryPage::With : SummaryPage::Without);
         const PdfExportResult result = exporter.write(page, QString::fromLocal8Bit(argv[2]));
         if (result.status != PdfExportResult::Status::Written) {
             std::fprintf(stderr, "not written: %s\n", qPrintable(result.error));

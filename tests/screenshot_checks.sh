@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Makes the seven README pictures with the programs already built and checks
-# each came out at the size of what it shows.
+# Makes the README pictures with the programs already built and checks each
+# came out at the size of what it shows.
 #   screenshot_checks.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 
@@ -25,9 +25,10 @@ png_size() {
 }
 
 # The window and dialogs have fixed sizes; the PDF page is an A4 sheet 900 pixels wide;
-# the mood calendar is as wide as the statistics window's trend view lets it be.
+# the mood calendar is as wide as the statistics window's trend view lets it be; the
+# summary page is the whole sheet at 300 dpi.
 for expected in main-window:950x950 calendar:400x350 statistics:550x600 search:950x950 pdf-page:900x1274 \
-  trend:550x600 mood-calendar:514x405; do
+  trend:550x600 mood-calendar:514x405 pdf-summary:2480x3509; do
   name="${expected%%:*}"
   file="$work/$name.png"
   [ -s "$file" ] || fail "$name.png was not made"
@@ -35,4 +36,4 @@ for expected in main-window:950x950 calendar:400x350 statistics:550x600 search:9
   size="$(png_size "$file")"
   [ "$size" = "${expected#*:}" ] || fail "$name.png is $size, expected ${expected#*:}"
 done
-echo "seven pictures made"
+echo "pictures made"

@@ -9,6 +9,7 @@
 #include "support/raw_db.h"
 #include "support/widgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -61,9 +62,12 @@ bool make_read_only(const QString& path)
            && mount(nullptr, p.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
 }
 
-std::function<int(QDialog&)> choose_period(const QString& mode)
+// Picks the period and, unless `summary_page` is none (the dialog's own
+// choice), whether a summary page comes first: the exports below are of the
+// notes' pages alone unless they say otherwise.
+std::function<int(QDialog&)> choose_period(const QString& mode, std::optional<bool> summary_page = false)
 {
-    return [mode](QDialog& dialog) {
+    return [mode, summary_page](QDialog& dialog) {
         auto& chooser = static_cast<PeriodSelectionDialog&>(dialog);
         if (mode == QLatin1String("date"))
             chooser.r_date->setChecked(true);
@@ -73,6 +77,8 @@ std::function<int(QDialog&)> choose_period(const QString& mode)
             chooser.r_year->setChecked(true);
         else
             chooser.r_all->setChecked(true);
+        if (summary_page && chooser.summary_page && chooser.summary_page->isChecked() != *summary_page)
+            chooser.summary_page->click();
         chooser.on_accept();
         return chooser.result();
     };
@@ -247,6 +253,45 @@ private slots:
         app->export_pdf();
         QCOMPARE(prompts->messages.last().title, QStringLiteral("완료"));
         QVERIFY(QFile::exists(dir->filePath(name)));
+    }
+
+    // The chooser's box decides whether the PDF begins with the period's
+    // summary; the message counts the notes written, not the pages.
+    void summaryPageAsChosen_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("summary_page"); // -1: as the chooser offers it
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("notes");
+        QTest::addColumn<QString>("first_page");
+        QTest::newRow("a month, as offered") << "month" << -1 << 3 << 2 << "2026년 3월 한눈에 보기";
+        QTest::newRow("a month without it") << "month" << 0 << 2 << 2 << "2026년 3월 2일 (월)";
+        QTest::newRow("a day, as offered") << "date" << -1 << 1 << 1 << "2026년 3월 14일 (토)";
+        QTest::newRow("a day with it") << "date" << 1 << 2 << 1 << "2026년 3월 14일 한눈에 보기";
+    }
+    void summaryPageAsChosen()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, summary_page);
+        QFETCH(int, pages);
+        QFETCH(int, notes);
+        QFETCH(QString, first_page);
+        prepare(QStringLiteral("민지"), {QStringLiteral("엄마")},
+                {QStringLiteral("2026-03-14"), QStringLiteral("2026-03-02")});
+        const QString path = dir->filePath(QStringLiteral("보고서.pdf"));
+        prompts->on_dialog =
+            choose_period(mode, summary_page < 0 ? std::nullopt : std::optional<bool>(summary_page == 1));
+        prompts->save_answers.enqueue(path);
+        app->export_pdf();
+
+        QCOMPARE(prompts->messages.size(), 1);
+        QCOMPARE(prompts->messages[0].title, QStringLiteral("완료"));
+        QCOMPARE(prompts->messages[0].text,
+                 QStringLiteral("총 %1개의 기록을 PDF로 저장했습니다!\n(경로: %2)").arg(notes).arg(path));
+        QCOMPARE(pdf_page_count(file_bytes(path)), pages);
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QString text = pdf_text(path, 1).replace(blanks, QStringLiteral(" "));
+        QVERIFY2(text.contains(first_page), qPrintable(text));
     }
 
     void completeFileBeforeSuccessIsTold()

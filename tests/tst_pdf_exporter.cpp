@@ -1,14 +1,17 @@
 #include "store/database_manager.h"
 #include "support/diaries.h"
+#include "report/colour_text_device.h"
 #include "report/pdf_exporter.h"
 #include "report/pdf_report_widget.h"
 #include "report/period_names.h"
 #include "report/report_photo.h"
+#include "report/summary_page.h"
 #include "support/files.h"
 #include "support/images.h"
 #include "support/pdf_files.h"
 #include "support/raw_db.h"
 #include "support/widgets.h"
+#include "uikit/mood_charts.h"
 
 #include <QDir>
 #include <QFontDatabase>
@@ -334,18 +337,24 @@ private slots:
     void cancelKeepsTheEarlierFile_data()
     {
         QTest::addColumn<int>("cancel_after");
-        QTest::newRow("before the first page") << 0;
-        QTest::newRow("after the first page") << 1;
-        QTest::newRow("after the last page") << 5;
+        QTest::addColumn<bool>("summary");
+        QTest::newRow("before the first page") << 0 << false;
+        QTest::newRow("after the first page") << 1 << false;
+        QTest::newRow("after the last page") << 5 << false;
+        QTest::newRow("before the summary page") << 0 << true;
+        QTest::newRow("after the summary page") << 1 << true;
+        QTest::newRow("after the last page, with a summary") << 6 << true;
     }
     void cancelKeepsTheEarlierFile()
     {
         QFETCH(int, cancel_after);
+        QFETCH(bool, summary);
         const QString path = target();
         write_file(path, "the earlier export");
         const QStringList before = entries(dir->path());
-        const PdfExportResult result =
-            exporter(QStringLiteral("all")).write(*page, path, [&](int done, int) { return done < cancel_after; });
+        PdfExport all(*db, user, Period::from_mode(QStringLiteral("all"), QDate(2026, 3, 14)), QStringLiteral("민지"),
+                      summary ? SummaryPage::With : SummaryPage::Without);
+        const PdfExportResult result = all.write(*page, path, [&](int done, int) { return done < cancel_after; });
         QCOMPARE(result.status, PdfExportResult::Status::Cancelled);
         QCOMPARE(file_bytes(path), QByteArray("the earlier export"));
         QCOMPARE(entries(dir->path()), before);
@@ -355,18 +364,24 @@ private slots:
     {
         QTest::addColumn<QDate>("day");
         QTest::addColumn<int>("counted");
-        QTest::newRow("a day without a note") << QDate(2026, 3, 15) << 0;
+        QTest::addColumn<bool>("summary");
+        QTest::newRow("a day without a note") << QDate(2026, 3, 15) << 0 << false;
         // Another program may remove the note while the user picks a file.
-        QTest::newRow("its note removed after counting") << QDate(2026, 3, 14) << 1;
+        QTest::newRow("its note removed after counting") << QDate(2026, 3, 14) << 1 << false;
+        // A summary of nothing is no PDF either.
+        QTest::newRow("a summary of a day without a note") << QDate(2026, 3, 15) << 0 << true;
+        QTest::newRow("a summary of a note removed after counting") << QDate(2026, 3, 14) << 1 << true;
     }
     void periodWithoutNotesWritesNothing()
     {
         QFETCH(QDate, day);
         QFETCH(int, counted);
+        QFETCH(bool, summary);
         const QString path = target();
         write_file(path, "the earlier export");
         const QStringList before = entries(dir->path());
-        PdfExport one_day(*db, user, Period(Period::Kind::Date, day), QStringLiteral("민지"));
+        PdfExport one_day(*db, user, Period(Period::Kind::Date, day), QStringLiteral("민지"),
+                          summary ? SummaryPage::With : SummaryPage::Without);
         QCOMPARE(one_day.notes(), counted);
         {
             RawDb raw(db->path());
@@ -445,8 +460,10 @@ private slots:
 
     // Exports the one note of a diary of its own, in a process started in
     // `locale` on a desktop whose Korean font is `font` ("" for the program's
-    // own choice among those installed), into `pdf`.
-    void export_in_locale(const QString& locale, const QString& font, const QString& pdf)
+    // own choice among those installed), into `pdf`; with `summary_of` (the
+    // period and its day), after the period's summary page.
+    void export_in_locale(const QString& locale, const QString& font, const QString& pdf,
+                          const QStringList& summary_of = {})
     {
         const QString diary = dir->filePath(QStringLiteral("report.db"));
         if (!QFile::exists(diary)) {
@@ -461,7 +478,7 @@ private slots:
         env.insert(QStringLiteral("LC_ALL"), locale);
         env.insert(QStringLiteral("LANGUAGE"), QString());
         probe.setProcessEnvironment(env);
-        probe.start(QStringLiteral(PDF_EXPORT_PROBE), {diary, pdf, font});
+        probe.start(QStringLiteral(PDF_EXPORT_PROBE), QStringList{diary, pdf, font} + summary_of);
         QVERIFY(probe.waitForFinished(120000));
         QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0,
                  probe.readAllStandardError().constData());
@@ -655,6 +672,247 @@ private slots:
         const int in_print = yellow_pixels(printed);
         QVERIFY2(in_print > on_screen * 0.6 && in_print < on_screen * 1.6,
                  qPrintable(QStringLiteral("%1 yellow pixels in print, %2 on screen").arg(in_print).arg(on_screen)));
+    }
+    // ------------------------------------------------------- the summary page
+
+    // A child's notes around March 2026 by three observers, with a photo on
+    // two of them and a month (April) without any mood word.
+    qint64 save_summary_fixture()
+    {
+        const qint64 child = *db->add_user(QStringLiteral("하늘"));
+        const QByteArray photo = encoded(gradient_photo(64, 48), "PNG");
+        struct Day
+        {
+            const char* date;
+            const char* observer;
+            QStringList low;
+            QStringList high;
+            bool photo;
+        };
+        const QList<Day> days = {
+            {"2025-12-24", "엄마", {}, {"설레는"}, false},
+            {"2026-03-03", "엄마", {"슬픈", "피곤한"}, {"기쁜"}, true},
+            {"2026-03-10", "선생님", {"슬픈"}, {"기쁜", "즐거운"}, false},
+            {"2026-03-17", "엄마", {}, {"기쁜", "즐거운", "설레는"}, true},
+            {"2026-04-08", "엄마", {}, {}, false},
+            {"2026-05-05", "아빠", {"화나는"}, {}, false},
+        };
+        for (const Day& day : days) {
+            if (!save_over(*db, child, QString::fromUtf8(day.date), QString::fromUtf8(day.observer),
+                           QStringLiteral("하루"), QStringLiteral("다짐"), QStringLiteral("배움"), day.low, day.high,
+                           day.photo ? std::optional<QByteArray>(photo) : std::nullopt))
+                return 0;
+        }
+        return child;
+    }
+
+    // The first page sums up the period; the notes follow it, each on its
+    // page as without it. Its figures are those of the notes: how many, with
+    // how many photos, who wrote them, the words of each group and the three
+    // chosen most, ranked as the statistics rank them (equal counts in the
+    // order first met).
+    void summaryPageSumsUpThePeriod_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("notes");
+        QTest::addColumn<QString>("first_note");
+        QTest::addColumn<QStringList>("shown");
+        // Each group's words chosen most, top to bottom.
+        QTest::addColumn<QStringList>("falling");
+        QTest::addColumn<QStringList>("rising");
+        QTest::newRow("a month")
+            << "month" << QDate(2026, 3, 14) << 3 << "2026년 3월 3일 (화)"
+            << QStringList{"2026년 3월 한눈에 보기", "사용자: 하늘", "관찰자: 엄마, 선생님", "기록 3개", "사진 2장",
+                           "떨어질 때 3번", "차오를 때 6번", "고른 낱말 모두 3번", "고른 낱말 모두 6번", "기분 달력"}
+            << QStringList{"슬픈 2회", "피곤한 1회"} << QStringList{"기쁜 3회", "즐거운 2회", "설레는 1회"};
+        QTest::newRow("a year")
+            << "year" << QDate(2026, 3, 14) << 5 << "2026년 3월 3일 (화)"
+            << QStringList{"2026년 한눈에 보기", "관찰자: 엄마, 선생님, 아빠", "기록 5개", "사진 2장", "떨어질 때 4번",
+                           "차오를 때 6번", "2026년 1월", "2026년 6월", "2026년 12월"}
+            << QStringList{"슬픈 2회", "피곤한 1회", "화나는 1회"} << QStringList{"기쁜 3회", "즐거운 2회", "설레는 1회"};
+        QTest::newRow("all time")
+            << "all" << QDate(2026, 3, 14) << 6 << "2025년 12월 24일 (수)"
+            << QStringList{"전체 기록 한눈에 보기", "2025년 12월 24일 ~ 2026년 5월 5일", "기록 6개", "차오를 때 7번"}
+            << QStringList{"슬픈 2회", "피곤한 1회", "화나는 1회"} << QStringList{"기쁜 3회", "설레는 2회", "즐거운 2회"};
+        QTest::newRow("a day") << "date" << QDate(2026, 3, 10) << 1 << "2026년 3월 10일 (화)"
+                               << QStringList{"2026년 3월 10일 한눈에 보기", "관찰자: 선생님", "기록 1개", "사진 0장"}
+                               << QStringList{"슬픈 1회"} << QStringList{"기쁜 1회", "즐거운 1회"};
+    }
+    void summaryPageSumsUpThePeriod()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QDate, day);
+        QFETCH(int, notes);
+        QFETCH(QString, first_note);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, falling);
+        QFETCH(QStringList, rising);
+        const qint64 child = save_summary_fixture();
+        QVERIFY(child);
+        const QString path = target();
+        QList<int> totals;
+        PdfExport with_summary(*db, child, Period::from_mode(mode, day), QStringLiteral("하늘"), SummaryPage::With);
+        QCOMPARE(with_summary.pages(), notes + 1);
+        const PdfExportResult result = with_summary.write(*page, path, [&](int, int total) {
+            totals << total;
+            return true;
+        });
+        QCOMPARE(result.status, PdfExportResult::Status::Written);
+        QCOMPARE(result.pages, notes + 1);
+        QCOMPARE(result.notes, notes);
+        QCOMPARE(totals, QList<int>(notes + 2, notes + 1));
+        QCOMPARE(pdf_page_count(file_bytes(path)), notes + 1);
+
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QString summary = pdf_text(path, 1).replace(blanks, QStringLiteral(" "));
+        for (const QString& expected : shown)
+            QVERIFY2(summary.contains(expected), qPrintable(QStringLiteral("%1\nnot in\n%2").arg(expected, summary)));
+        for (const QStringList& ranked : {falling, rising}) {
+            qsizetype after = -1;
+            for (const QString& word : ranked) {
+                const qsizetype at = summary.indexOf(word);
+                QVERIFY2(at > after, qPrintable(QStringLiteral("%1 not in its place in\n%2").arg(word, summary)));
+                after = at;
+            }
+        }
+        // Only the three chosen most.
+        static const QRegularExpression counted(QStringLiteral("\\d+회"));
+        qsizetype words = 0;
+        for (auto it = counted.globalMatch(summary); it.hasNext(); it.next())
+            ++words;
+        QCOMPARE(words, falling.size() + rising.size());
+        QVERIFY2(!summary.contains(first_note), qPrintable(summary));
+        const QString second = pdf_text(path, 2).replace(blanks, QStringLiteral(" "));
+        QVERIFY2(second.contains(first_note), qPrintable(second));
+    }
+
+    // The observers as the summary names them: notes that name nobody are
+    // "미지정", once however many, and a long list is cut after three.
+    void summaryNamesTheObservers_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("nobody") << QStringList{} << "미지정";
+        QTest::newRow("one") << QStringList{"엄마"} << "엄마";
+        QTest::newRow("nameless notes among others") << QStringList{"엄마", "", "  ", "선생님"} << "엄마, 미지정, 선생님";
+        QTest::newRow("more than three")
+            << QStringList{"엄마", "아빠", "선생님", "할머니", "이모"} << "엄마, 아빠, 선생님 외 2명";
+    }
+    void summaryNamesTheObservers()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, named);
+        QCOMPARE(summary_observers(stored), named);
+    }
+
+    // A period whose notes hold no mood word, and one without notes at all
+    // (which an export refuses, but the page may be asked for): the page
+    // says so where the chart would be, and each group says it has none.
+    void summaryOfAPeriodWithoutWordsSaysSo_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::addColumn<QString>("notes");
+        QTest::newRow("notes without words") << QDate(2026, 4, 1) << "기록 1개";
+        QTest::newRow("no notes") << QDate(2026, 6, 1) << "기록 0개";
+    }
+    void summaryOfAPeriodWithoutWordsSaysSo()
+    {
+        QFETCH(QDate, month);
+        QFETCH(QString, notes);
+        const qint64 child = save_summary_fixture();
+        QVERIFY(child);
+        const Period period(Period::Kind::Month, month);
+        const PeriodSummary summary = read_period_summary(*db, child, period, QStringLiteral("하늘"));
+        const QString empty_text = mood_trend_empty_text(summary.trend);
+        QVERIFY(!empty_text.isEmpty());
+
+        // Painted as the export paints its pages.
+        const QString path = target();
+        {
+            QPdfWriter writer(path);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setResolution(300);
+            QPainter painter(&writer);
+            const qreal scale = 2.5;
+            painter.scale(scale, scale);
+            ColourTextMemory memory;
+            ColourTextDevice device(painter, page->size(), scale, memory);
+            QPainter forward(&device);
+            paint_summary_page(forward, page->size(), summary);
+        }
+        static const QRegularExpression blanks(QStringLiteral("\\s+"));
+        const QString text = pdf_text(path).replace(blanks, QStringLiteral(" "));
+        for (const QString& expected : {QStringLiteral("%1 한눈에 보기").arg(period_label(period)), notes,
+                                        QString(empty_text).replace(blanks, QStringLiteral(" ")),
+                                        QStringLiteral("고른 낱말 모두 0번")})
+            QVERIFY2(text.contains(expected), qPrintable(QStringLiteral("%1\nnot in\n%2").arg(expected, text)));
+        QCOMPARE(text.count(QStringLiteral("기록 없음")), 2);
+    }
+
+    // The chart and the calendars are drawn, not pictured: sharp at any zoom.
+    // The only pictures on the summary page are its colour emoji, each the
+    // size of a letter; a chart or calendar as an image would be the width
+    // of the page.
+    void summaryPageIsDrawnNotPictured_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("a month") << "month";
+        QTest::newRow("a year") << "year";
+    }
+    void summaryPageIsDrawnNotPictured()
+    {
+        QFETCH(QString, mode);
+        const qint64 child = save_summary_fixture();
+        QVERIFY(child);
+        const QString path = target();
+        PdfExport with_summary(*db, child, Period::from_mode(mode, QDate(2026, 3, 14)), QStringLiteral("하늘"),
+                               SummaryPage::With);
+        QCOMPARE(with_summary.write(*page, path).status, PdfExportResult::Status::Written);
+        const QList<QSize> pictures = pdf_page_image_sizes(path, 1);
+        // Emoji at 300 dpi: about a hundred pixels a side with their margins.
+        for (const QSize& picture : pictures)
+            QVERIFY2(picture.width() <= 160 && picture.height() <= 160,
+                     qPrintable(QStringLiteral("a picture of %1 x %2").arg(picture.width()).arg(picture.height())));
+        // The photos of the notes are on their own pages.
+        QVERIFY(pdf_page_image_sizes(path, 2).contains(QSize(64, 48)));
+    }
+
+    // The summary reads back as written in a Korean session as in any
+    // other, whichever Korean font the desktop has.
+    void summaryTextInEveryLocaleAndFont_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("font");
+        for (const char* locale : {"C", "ko_KR.UTF-8"}) {
+            for (const char* font : {"", "NanumGothic", "Noto Sans CJK KR"}) {
+                const QByteArray row = QByteArray(locale) + ", " + (*font ? font : "program's choice");
+                QTest::newRow(row.constData()) << QString::fromLatin1(locale) << QString::fromLatin1(font);
+            }
+        }
+    }
+    void summaryTextInEveryLocaleAndFont()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, font);
+        if (!locale_generated(locale))
+            QSKIP(qPrintable(QStringLiteral("the locale %1 is not generated on this machine").arg(locale)));
+        if (!font.isEmpty() && !QFontDatabase::hasFamily(font))
+            QSKIP(qPrintable(QStringLiteral("the font %1 is not installed").arg(font)));
+        const QString path = target();
+        export_in_locale(locale, font, path, {QStringLiteral("month"), QStringLiteral("2026-03-14")});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(pdf_page_count(file_bytes(path)), 2);
+        const QString text = pdf_text(path, 1);
+        static const QRegularExpression controls(QStringLiteral("[\\x00-\\x08\\x0B\\x0E-\\x1F\\t\\x{FFFD}]"));
+        QVERIFY2(!text.contains(controls), qPrintable(text));
+        static const QRegularExpression breaks(QStringLiteral("\\n+"));
+        const QString flat = QString(text).replace(breaks, QStringLiteral(" "));
+        for (const QString& expected :
+             {QStringLiteral("2026년 3월 한눈에 보기"), QStringLiteral("사용자: 보고서"), QStringLiteral("관찰자: 엄마"),
+              QStringLiteral("기록 1개"), QStringLiteral("사진 0장"), QStringLiteral("고른 낱말 모두 0번")})
+            QVERIFY2(flat.contains(expected), qPrintable(QStringLiteral("%1\nnot in\n%2").arg(expected, text)));
     }
 };
 

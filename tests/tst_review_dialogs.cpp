@@ -15,6 +15,7 @@
 #include "support/raw_db.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QListWidget>
 #include <QTabBar>
@@ -521,6 +522,51 @@ private slots:
         button(dialog, "확인")->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.selected_mode, mode);
+    }
+
+    // The statistics are not asked about a summary page; an export is, and
+    // the box is ticked for a month or longer and cleared for a day, until
+    // the user ticks or clears it: from then on it keeps their choice.
+    void periodDialogOffersTheSummaryPageForAnExport_data()
+    {
+        QTest::addColumn<QStringList>("clicks"); // radio names, or "box"
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("a month at once") << QStringList{} << true;
+        QTest::newRow("a day") << QStringList{"r_date"} << false;
+        QTest::newRow("a day, then a year") << QStringList{"r_date", "r_year"} << true;
+        QTest::newRow("all time") << QStringList{"r_all"} << true;
+        QTest::newRow("cleared, then a year") << QStringList{"box", "r_year"} << false;
+        QTest::newRow("ticked for a day") << QStringList{"r_date", "box"} << true;
+        QTest::newRow("ticked for a day, then a month, then a day")
+            << QStringList{"r_date", "box", "r_month", "r_date"} << true;
+    }
+    void periodDialogOffersTheSummaryPageForAnExport()
+    {
+        QFETCH(QStringList, clicks);
+        QFETCH(bool, chosen);
+        PeriodSelectionDialog statistics(QDate(2024, 3, 7), nullptr, "통계 기간 선택");
+        QVERIFY(statistics.summary_page == nullptr);
+        QVERIFY(statistics.findChildren<QCheckBox*>().isEmpty());
+
+        PeriodSelectionDialog dialog(QDate(2024, 3, 7), nullptr, "PDF 내보내기 설정", true);
+        QVERIFY(dialog.summary_page);
+        QCOMPARE(dialog.summary_page->text(), QString("요약 페이지 넣기"));
+        // The box has a line of its own below the periods.
+        QVERIFY(dialog.height() > statistics.height());
+        for (const QString& click : clicks) {
+            if (click == "box") {
+                dialog.summary_page->click();
+                continue;
+            }
+            for (QRadioButton* r : {dialog.r_date, dialog.r_month, dialog.r_year, dialog.r_all}) {
+                if (click == radio_name(dialog, r))
+                    r->click();
+            }
+        }
+        QCOMPARE(dialog.summary_page->isChecked(), chosen);
+        button(dialog, "확인")->click();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.summary_page_chosen, chosen);
     }
 
     void periodDialogCancelRejects()

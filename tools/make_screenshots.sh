@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the README's pictures again: docs/main-window.png, docs/calendar.png,
-# docs/statistics.png, docs/search.png, docs/pdf-page.png, docs/trend.png and
-# docs/mood-calendar.png, from a generated sample diary on a fixed day, so
-# that running it twice gives the same pictures.
+# docs/statistics.png, docs/search.png, docs/pdf-page.png, docs/trend.png,
+# docs/mood-calendar.png and docs/pdf-summary.png, from a generated sample diary
+# on a fixed day, so that running it twice gives the same pictures.
 #   bash tools/make_screenshots.sh [--out DIR] [--build-dir DIR] [--no-build]
 #     --out DIR        write the pictures there instead of docs/
 #     --build-dir DIR  the build to use (default: $DORAN_BUILD_DIR, else build/)
@@ -72,9 +72,11 @@ quietly "$sample_tool" --seed "$seed" --users 2 --observers 2 --years 1 \
 quietly "$shot_tool" --date "$day" --out "$work/shots" "$work/sample.db"
 # 900 pixels wide, like the page as the program lays it out.
 pdftoppm -png -singlefile -scale-to-x 900 -scale-to-y -1 "$work/shots/pdf-page.pdf" "$work/shots/pdf-page"
+# The summary page as printed: the whole A4 sheet at 300 dpi.
+pdftoppm -png -singlefile -r 300 -f 1 -l 1 "$work/shots/pdf-summary.pdf" "$work/shots/pdf-summary"
 
 mkdir -p "$out"
-for name in main-window calendar statistics search pdf-page trend mood-calendar; do
+for name in main-window calendar statistics search pdf-page trend mood-calendar pdf-summary; do
   cp "$work/shots/$name.png" "$out/$name.png"
   echo "$out/$name.png"
 done

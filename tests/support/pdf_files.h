@@ -1,11 +1,14 @@
 #pragma once
 
 // A look inside written PDF files: their pages, their metadata as pdfinfo
-// reads it and their text as pdftotext (poppler-utils) extracts it.
+// reads it, their text as pdftotext (poppler-utils) extracts it and their
+// images as pdfimages lists them.
 
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -67,4 +70,24 @@ inline QStringList pdf_fonts(const QString& path)
             names << name;
     }
     return names;
+}
+
+// The sizes of the images drawn on a page of a PDF file (from 1), as
+// pdfimages (poppler-utils) lists them; soft masks are left out.
+inline QList<QSize> pdf_page_image_sizes(const QString& path, int page)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), QStringLiteral("-f"), QString::number(page),
+                                                QStringLiteral("-l"), QString::number(page), path});
+    if (!process.waitForFinished(30000))
+        return {};
+    QList<QSize> sizes;
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    // Below the header and its line of dashes: page, number, type, width, height, ...
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList fields = lines.at(i).simplified().split(QLatin1Char(' '));
+        if (fields.size() > 4 && fields.at(2) == QLatin1String("image"))
+            sizes << QSize(fields.at(3).toInt(), fields.at(4).toInt());
+    }
+    return sizes;
 }

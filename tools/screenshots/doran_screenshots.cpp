@@ -51,6 +51,7 @@ const QString MAIN_WINDOW_FILE = QStringLiteral("main-window.png");
 const QString CALENDAR_FILE = QStringLiteral("calendar.png");
 const QString STATISTICS_FILE = QStringLiteral("statistics.png");
 const QString PDF_FILE = QStringLiteral("pdf-page.pdf");
+const QString SUMMARY_FILE = QStringLiteral("pdf-summary.pdf");
 const QString SEARCH_FILE = QStringLiteral("search.png");
 const QString TREND_FILE = QStringLiteral("trend.png");
 const QString MOOD_CALENDAR_FILE = QStringLiteral("mood-calendar.png");
@@ -444,6 +445,24 @@ void export_page(DoranDiaryApp& window, const QDir& out)
     print(stdout, path);
 }
 
+// The summary page an export of the month begins with, as the chooser
+// offers it for a month.
+void export_summary(DoranDiaryApp& window, const QDir& out)
+{
+    const QString path = out.filePath(SUMMARY_FILE);
+    prompts().on_dialog = [](QDialog& dialog) { return choose_period(dialog, &PeriodSelectionDialog::r_month); };
+    prompts().save_answer = path;
+    QFile::remove(path);
+    window.findChild<QPushButton*>(QStringLiteral("pdf_btn"))->click();
+    prompts().on_dialog = nullptr;
+    prompts().save_answer.clear();
+
+    const QStringList said = prompts().take_messages();
+    if (said.size() != 1 || !said.first().startsWith(QStringLiteral("완료: 총 ")))
+        throw ShotFailed(QStringLiteral("요약 페이지 PDF 내보내기: %1").arg(said.join(QStringLiteral(" / "))));
+    print(stdout, path);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -461,9 +480,9 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "일기의 한 날을 골라 도란일기 화면을 그림으로 남깁니다: 기록이 있는 본창, 달력, "
         "그 달의 감정 통계(%1, %2, %3), 기록 찾기(%4), 그 날 기록의 PDF(%5), "
-        "전체 기간의 감정 흐름(%6)과 그 달의 기분 달력(%7).")
+        "전체 기간의 감정 흐름(%6), 그 달의 기분 달력(%7)과 그 달의 요약 페이지로 시작하는 PDF(%8).")
                                          .arg(MAIN_WINDOW_FILE, CALENDAR_FILE, STATISTICS_FILE, SEARCH_FILE, PDF_FILE,
-                                              TREND_FILE, MOOD_CALENDAR_FILE));
+                                              TREND_FILE, MOOD_CALENDAR_FILE, SUMMARY_FILE));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("diary"), QStringLiteral("그림에 쓸 일기 파일 (바뀌지 않습니다)"));
     const QCommandLineOption date_option(
@@ -512,6 +531,7 @@ int main(int argc, char* argv[])
         shoot_search(window, out);
         shoot_trend(window, out);
         export_page(window, out);
+        export_summary(window, out);
         return 0;
     } catch (const ShotFailed& e) {
         return fail(e.message());
