@@ -372,13 +372,15 @@ QList<CaseLine> search_case(BenchContext& ctx)
             QLineEdit field;
             field.setMaxLength(100);
             field.paste();
-            bare.run(indexed_query(NoteSearch::query_words(field.text())));
+            QStringList words = NoteSearch::query_words(field.text());
+            words.removeDuplicates();
+            bare.run(indexed_query(words));
         });
     // The goals are the wait typing may have, on our time alone.
     CaseLine paste = time_line(QStringLiteral("search-paste"), pasting, Goal::within_ms(50));
     paste.detail = QStringLiteral("10,000 letters ('친구 ' again and again) pasted into the search dialog's field "
                                   "and searched (goal: typing waits at most 50 ms); the floor pastes them into a "
-                                  "plain field of 100 letters and runs the bare query of its words");
+                                  "plain field of 100 letters and runs the bare query of its words, each once");
 
     CaseLine typing = time_line(QStringLiteral("search-typing"), slowest_typing, Goal::within_ms(50));
     typing.detail = QStringLiteral("the slowest of the queries above ('%1') with the first page of results (goal: "
