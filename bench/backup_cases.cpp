@@ -15,7 +15,7 @@
 
 namespace {
 
-// A save may wait for the backup this long at most.
+// A save may wait this long at most, backup or not.
 constexpr double SAVE_BUDGET_MS = 100.0;
 
 double elapsed_ms(const QElapsedTimer& timer)
@@ -151,18 +151,15 @@ QList<CaseLine> backup_save_case(BenchContext& ctx)
         throw BenchFailure(QStringLiteral("the backup was over before the first save"));
 
     const double longest = *std::max_element(during.begin(), during.end());
-    CaseLine line;
-    line.name = QStringLiteral("backup-save");
-    line.ours = format_ms(longest);
-    line.baseline = format_ms(SAVE_BUDGET_MS);
-    line.ratio = longest / SAVE_BUDGET_MS;
-    line.goal = Goal::most(1.0);
-    line.detail = QStringLiteral("longest of %1 saves while the backup ran (median %2), against the budget of "
-                                 "a save's wait; the same saves alone: median %3, longest %4; the backup took %5 "
-                                 "with %6 new starts")
+    const double longest_alone = *std::max_element(alone.begin(), alone.end());
+    // The floor is the same saves with no copy running; the goal is the
+    // wait a save may have, on our time alone.
+    CaseLine line = time_line(QStringLiteral("backup-save"), {longest, longest_alone}, Goal::within_ms(SAVE_BUDGET_MS));
+    line.detail = QStringLiteral("longest of %1 saves while the backup ran (median %2), against the longest of the "
+                                 "same saves with no copy running (median %3); the backup took %4 with %5 new "
+                                 "starts")
                       .arg(during.size())
-                      .arg(format_ms(median(during)), format_ms(median(alone)),
-                           format_ms(*std::max_element(alone.begin(), alone.end())), format_ms(backup_ms))
+                      .arg(format_ms(median(during)), format_ms(median(alone)), format_ms(backup_ms))
                       .arg(restarts.load());
     return {line};
 }

@@ -97,6 +97,10 @@ QList<BenchCase> export_cases();
 QList<BenchCase> search_cases();
 QList<BenchCase> backup_cases();
 
+// `save_note` of unchanged notes of the large diary against the same upsert
+// through the bare C API, as a line of details for the window's save.
+QString store_save_detail(BenchContext& ctx);
+
 // Dates of the plan's diary in random order, each once.
 QStringList random_dates(const SampleDiaryPlan& plan, int count, quint64 seed);
 

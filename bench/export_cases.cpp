@@ -1,7 +1,8 @@
 // Writing the PDF: our exporter against the floor of a page (its stored PNG
-// decoded and drawn, its texts drawn, one page per note, on one thread), in
-// pages per second; its bytes per page against the page's 900-pixel grab
-// drawn straight into its place; what the summary page adds to an export
+// decoded on a second thread while the page before is drawn, as ours does,
+// and drawn, its texts drawn as text, one page per note), in pages per
+// second and in bytes per page; the page's 900-pixel grab drawn straight
+// into its place is in the details; what the summary page adds to an export
 // against one note's page; and the memory an export of ten years needs
 // against one of a month, each measured in a process of its own.
 #include "bench_support.h"
@@ -29,10 +30,14 @@
 #include <QLabel>
 #include <QLayout>
 #include <QStyle>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -146,11 +151,16 @@ QString printable(const QString& text)
     return out;
 }
 
+using PagePainter = std::function<void(QPainter&, const NoteData&, const QImage& photo)>;
+
 // A PDF of A4 pages at 300 dpi on `job.path`, one page per note of the job,
 // streamed from the diary as ours are; `paint` draws a note's page onto the
-// painter, which takes page pixels.
-ExportRun stream_pages(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job,
-                       const std::function<void(QPainter&, const NoteData&)>& paint)
+// painter, which takes page pixels. With `decode_ahead`, the next note's
+// stored PNG is decoded by the toolkit's reader on a second thread while a
+// page is painted, as ours decodes it, so that both sides use the same two
+// cores and the machine's load falls on both alike.
+ExportRun stream_pages(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job, bool decode_ahead,
+                       const PagePainter& paint)
 {
     QElapsedTimer timer;
     timer.start();
@@ -168,18 +178,45 @@ ExportRun stream_pages(DatabaseManager& db, PDFReportWidget& page, const ExportJ
         if (!painter.begin(&writer))
             throw BenchFailure(QStringLiteral("a floor cannot begin a PDF"));
         const QRect target = report_page_target(writer.pageLayout(), PRINT_DPI, page.size());
-        db.for_each_filtered_note(job.user_id, job.period, [&](const NoteData& note) {
-            photos += note.photo_data.has_value();
+        QThreadPool decoder;
+        decoder.setMaxThreadCount(1);
+        decoder.setExpiryTimeout(-1);
+        struct Pending
+        {
+            NoteData note;
+            std::future<QImage> photo;
+        };
+        std::unique_ptr<Pending> pending;
+        const auto paint_pending = [&] {
             if (pages > 0)
                 writer.newPage();
             painter.save();
             painter.translate(target.topLeft());
             painter.scale(qreal(target.width()) / page.width(), qreal(target.width()) / page.width());
-            paint(painter, note);
+            paint(painter, pending->note, pending->photo.get());
             painter.restore();
             ++pages;
+        };
+        db.for_each_filtered_note(job.user_id, job.period, [&](const NoteData& note) {
+            photos += note.photo_data.has_value();
+            auto next = std::make_unique<Pending>();
+            next->note = note;
+            const std::optional<QByteArray> stored = decode_ahead ? note.photo_data : std::nullopt;
+            auto task = std::make_shared<std::packaged_task<QImage()>>([stored] {
+                QImage photo;
+                if (stored)
+                    photo.loadFromData(*stored);
+                return photo;
+            });
+            next->photo = task->get_future();
+            decoder.start([task] { (*task)(); });
+            if (pending)
+                paint_pending();
+            pending = std::move(next);
             return true;
         });
+        if (pending)
+            paint_pending();
         painter.end();
     }
     file.close();
@@ -200,7 +237,7 @@ ExportRun floor_export(DatabaseManager& db, PDFReportWidget& page, const ExportJ
     QFont mood_font = text_font;
     mood_font.setPixelSize(13);
     const QSize photo_box(380, 280);
-    return stream_pages(db, page, job, [&](QPainter& painter, const NoteData& note) {
+    return stream_pages(db, page, job, true, [&](QPainter& painter, const NoteData& note, const QImage& photo) {
         painter.setFont(header_font);
         painter.drawText(boxes.date, Qt::AlignLeft | Qt::AlignVCenter, note.stored_date);
         painter.drawText(boxes.observer, Qt::AlignLeft | Qt::AlignVCenter, printable(note.observer));
@@ -217,8 +254,7 @@ ExportRun floor_export(DatabaseManager& db, PDFReportWidget& page, const ExportJ
             painter.drawText(boxes.moods.at(i), Qt::AlignCenter, words.at(i));
         }
         painter.setPen(Qt::black);
-        QImage photo;
-        if (note.photo_data && photo.loadFromData(*note.photo_data)) {
+        if (!photo.isNull()) {
             const QSize fitted = photo.size().scaled(photo_box, Qt::KeepAspectRatio);
             const QRect place = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, fitted, boxes.photo);
             painter.drawImage(place, photo);
@@ -230,7 +266,7 @@ ExportRun floor_export(DatabaseManager& db, PDFReportWidget& page, const ExportJ
 // straight into the page's rectangle, which the viewer scales.
 ExportRun raster_export(DatabaseManager& db, PDFReportWidget& page, const ExportJob& job)
 {
-    return stream_pages(db, page, job, [&](QPainter& painter, const NoteData& note) {
+    return stream_pages(db, page, job, false, [&](QPainter& painter, const NoteData& note, const QImage&) {
         page.update_content(note, job.user_name);
         QImage image = page.grab().toImage();
         image.setDevicePixelRatio(1);
@@ -284,6 +320,7 @@ QList<CaseLine> export_period_case(BenchContext& ctx, const QString& name, const
     const double ours_rate = ours.pages / median(ours_seconds);
     const double floor_rate = floor.pages / median(floor_seconds);
     const double ours_page_bytes = double(ours.bytes) / ours.pages;
+    const double floor_page_bytes = double(floor.bytes) / floor.pages;
     const double raster_page_bytes = double(raster.bytes) / raster.pages;
     const auto spread = [](std::vector<double> seconds, int pages) {
         const auto [low, high] = std::minmax_element(seconds.begin(), seconds.end());
@@ -306,11 +343,15 @@ QList<CaseLine> export_period_case(BenchContext& ctx, const QString& name, const
     CaseLine bytes;
     bytes.name = name + QStringLiteral("-bytes");
     bytes.ours = format_bytes(ours_page_bytes);
-    bytes.baseline = format_bytes(raster_page_bytes);
-    bytes.ratio = ours_page_bytes / raster_page_bytes;
-    bytes.goal = Goal::most(1.00);
-    bytes.detail = QStringLiteral("bytes per page; the raster page took %1 (the floor %2 per page)")
-                       .arg(format_rate(raster.pages / raster.seconds), format_bytes(double(floor.bytes) / floor.pages));
+    bytes.baseline = format_bytes(floor_page_bytes);
+    bytes.ratio = ours_page_bytes / floor_page_bytes;
+    bytes.goal = Goal::most(1.05);
+    bytes.detail = QStringLiteral("bytes per page against the floor's vector page above (the same photo, the texts "
+                                  "as text, no colour emoji); the page's 900-pixel grab drawn into its place "
+                                  "takes %1 per page (%2), at %3")
+                       .arg(format_bytes(raster_page_bytes))
+                       .arg(ours_page_bytes / raster_page_bytes, 0, 'f', 2)
+                       .arg(format_rate(raster.pages / raster.seconds));
     QFile::remove(ours_job.path);
     QFile::remove(floor_job.path);
     QFile::remove(raster_job.path);
@@ -319,14 +360,14 @@ QList<CaseLine> export_period_case(BenchContext& ctx, const QString& name, const
 
 QList<CaseLine> export_month_case(BenchContext& ctx)
 {
-    return export_period_case(ctx, QStringLiteral("export-month"), QStringLiteral("month"), ctx.reps(5, 1));
+    return export_period_case(ctx, QStringLiteral("export-month"), QStringLiteral("month"), ctx.reps(7, 1));
 }
 
 QList<CaseLine> export_year_case(BenchContext& ctx)
 {
     // A day in the quick run, whose diary is small.
     return export_period_case(ctx, QStringLiteral("export-year"),
-                              ctx.quick() ? QStringLiteral("date") : QStringLiteral("year"), ctx.reps(3, 1));
+                              ctx.quick() ? QStringLiteral("date") : QStringLiteral("year"), ctx.reps(4, 1));
 }
 
 // The summary page's cost: the export of a month with it and without it,

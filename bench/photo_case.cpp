@@ -1,5 +1,6 @@
 // Taking in a camera photo: the editor's path against the plain one (decode
-// every pixel, smooth-scale, encode PNG with the toolkit's defaults).
+// every pixel, smooth-scale, encode PNG with the toolkit's defaults), with
+// libvips's thumbnailer beside it.
 #include "bench_support.h"
 #include "tools/image_similarity/image_similarity.h"
 #include "photo/photo_processing.h"
@@ -10,8 +11,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
 #include <QSaveFile>
-
+#include <QStandardPaths>
 
 namespace {
 
@@ -41,6 +43,37 @@ Plain plain_path(const QString& path)
     return plain;
 }
 
+
+// The tool a person would pick to make the same picture by hand: libvips's
+// thumbnailer, to the same largest side, as PNG, each run a process of its
+// own from its start (the first run, which loads its libraries from the
+// disk, is not counted). Empty when it is not installed.
+QString vips_figure(BenchContext& ctx, const QString& jpeg)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    if (tool.isEmpty())
+        return QString();
+    const QString out = ctx.scratch_path(QStringLiteral("vipsthumbnail.png"));
+    const QString size = QStringLiteral("%1x%1").arg(PHOTO_MAX_SIDE);
+    std::vector<double> times;
+    QSize made;
+    for (int i = 0; i <= ctx.reps(5, 1); ++i) {
+        QProcess run;
+        QElapsedTimer timer;
+        timer.start();
+        run.start(tool, {jpeg, QStringLiteral("--size"), size, QStringLiteral("-o"), out});
+        if (!run.waitForFinished(60'000) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+            throw BenchFailure(QStringLiteral("vipsthumbnail failed on %1: %2")
+                                   .arg(jpeg, QString::fromLocal8Bit(run.readAllStandardError())));
+        if (i > 0)
+            times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        made = QImageReader(out).size();
+    }
+    return QStringLiteral("vipsthumbnail to %1×%2 PNG %3 (%4 of its process, from its start)")
+        .arg(made.width())
+        .arg(made.height())
+        .arg(format_bytes(double(QFileInfo(out).size())), format_ms(median(times)));
+}
 
 // A camera-sized JPEG of a generated scene, kept in the cache.
 QString camera_jpeg(BenchContext& ctx)
@@ -93,6 +126,11 @@ QList<CaseLine> photo_case(BenchContext& ctx)
                       .arg(MAX_BYTES_RATIO, 0, 'f', 2)
                       .arg(quality, 0, 'f', 1)
                       .arg(MIN_PSNR_DB, 0, 'f', 0);
+    const QString vips = vips_figure(ctx, jpeg);
+    line.detail += QStringLiteral("; the floor %1; %2")
+                       .arg(format_ms(c.base_ms),
+                            vips.isEmpty() ? QStringLiteral("vipsthumbnail is not installed (Debian: libvips-tools)")
+                                           : vips);
     return {line};
 }
 

@@ -1,7 +1,7 @@
 // Finding notes on the decade-long diary: each query against the same
-// statements and the same lists through the bare C API on the same index,
-// and against a plain LIKE scan of the texts; the time to build the index
-// and its size; a page of text pasted into the dialog's field.
+// statements and the same lists through the bare C API on the same index
+// (a plain LIKE scan of the texts in the details); the time to build the
+// index and its size; a page of text pasted into the dialog's field.
 #include "bench_support.h"
 #include "dialogs/search_dialog.h"
 #include "store/database_manager.h"
@@ -308,7 +308,7 @@ QList<CaseLine> search_case(BenchContext& ctx)
         {"search-2-words", QStringLiteral("놀이터 그네")},
         {"search-no-match", QStringLiteral("우주선")},
     };
-    double slowest_typing_ms = 0;
+    Comparison slowest_typing;
     QString slowest_query;
     for (const SearchKind& kind : kinds) {
         const QStringList words = NoteSearch::query_words(kind.query);
@@ -330,62 +330,62 @@ QList<CaseLine> search_case(BenchContext& ctx)
             NoteSearch(db).find(kind.query);
             first.push_back(double(t.nsecsElapsed()) / 1e6);
         }
-        line.detail = QStringLiteral("'%1': %2 notes found; a new window's first search %3")
-                          .arg(kind.query)
-                          .arg(ours.size())
-                          .arg(format_ms(median(first)));
-        lines << line;
+        // A plain LIKE scan of the texts is a weaker method than the index,
+        // no floor: what the index saves is told beside the line.
         const Comparison vs_scan = compare_alternating(
             ctx.reps(4, 1), ctx.reps(2, 1), [&](int) { search.find(kind.query); }, [&](int) { bare.run(scan); });
-        CaseLine scan_line = time_line(name + QStringLiteral("-vs-scan"), vs_scan, Goal::most(0.05));
-        scan_line.detail = QStringLiteral("'%1' against a LIKE scan of the texts: %2x faster")
-                               .arg(kind.query)
-                               .arg(vs_scan.base_ms / vs_scan.ours_ms, 0, 'f', 0);
-        lines << scan_line;
+        line.detail = QStringLiteral("'%1': %2 notes found; a new window's first search %3; a LIKE scan of the "
+                                     "texts takes %4, %5x ours")
+                          .arg(kind.query)
+                          .arg(ours.size())
+                          .arg(format_ms(median(first)), format_ms(vs_scan.base_ms))
+                          .arg(vs_scan.base_ms / vs_scan.ours_ms, 0, 'f', 0);
+        lines << line;
 
-        // What a pause in typing costs: the search and the first page of the list.
-        std::vector<double> typing;
-        for (int i = 0; i < ctx.reps(10, 2); ++i) {
-            QElapsedTimer t;
-            t.start();
-            const QList<SearchHit> hits = search.find(kind.query);
-            search.describe(kind.query, hits.mid(0, 40));
-            typing.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
-        if (median(typing) > slowest_typing_ms) {
-            slowest_typing_ms = median(typing);
+        // What a pause in typing costs: the search and the first page of the
+        // list, against the same query through the bare C API.
+        const Comparison typing = compare_alternating(
+            ctx.reps(10, 2), 1,
+            [&](int) {
+                const QList<SearchHit> hits = search.find(kind.query);
+                search.describe(kind.query, hits.mid(0, 40));
+            },
+            [&](int) { bare.run(indexed); });
+        if (typing.ours_ms > slowest_typing.ours_ms) {
+            slowest_typing = typing;
             slowest_query = kind.query;
         }
     }
-    // A page of text pasted into the dialog's field, until the list follows.
+    // A page of text pasted into the dialog's field, until the list follows;
+    // the floor pastes it into a plain field that keeps as many letters and
+    // runs the bare query of the words kept.
     const QString page = QStringLiteral("친구 ").repeated(3'400).left(10'000);
-    std::vector<double> pasting;
-    for (int i = 0; i < ctx.reps(10, 2); ++i) {
-        SearchDialog dialog(search, std::nullopt, QString());
-        QGuiApplication::clipboard()->setText(page);
-        QElapsedTimer t;
-        t.start();
-        dialog.search_field()->paste();
-        dialog.run_search();
-        pasting.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    CaseLine paste;
-    paste.name = QStringLiteral("search-paste");
-    paste.ours = format_ms(median(pasting));
-    paste.baseline = format_ms(50);
-    paste.ratio = median(pasting) / 50;
-    paste.goal = Goal::most(1.0);
+    QGuiApplication::clipboard()->setText(page);
+    const Comparison pasting = compare_alternating(
+        ctx.reps(10, 2), 1,
+        [&](int) {
+            SearchDialog dialog(search, std::nullopt, QString());
+            dialog.search_field()->paste();
+            dialog.run_search();
+        },
+        [&](int) {
+            QLineEdit field;
+            field.setMaxLength(100);
+            field.paste();
+            QStringList words = NoteSearch::query_words(field.text());
+            words.removeDuplicates();
+            bare.run(indexed_query(words));
+        });
+    // The goals are the wait typing may have, on our time alone.
+    CaseLine paste = time_line(QStringLiteral("search-paste"), pasting, Goal::within_ms(50));
     paste.detail = QStringLiteral("10,000 letters ('친구 ' again and again) pasted into the search dialog's field "
-                                  "and searched, against the 50 ms that typing may wait");
+                                  "and searched (goal: typing waits at most 50 ms); the floor pastes them into a "
+                                  "plain field of 100 letters and runs the bare query of its words, each once");
 
-    CaseLine typing;
-    typing.name = QStringLiteral("search-typing");
-    typing.ours = format_ms(slowest_typing_ms);
-    typing.baseline = format_ms(50);
-    typing.ratio = slowest_typing_ms / 50;
-    typing.goal = Goal::most(1.0);
-    typing.detail = QStringLiteral("the slowest of the queries above ('%1') with the first page of results, "
-                                   "against the 50 ms that typing may wait")
+    CaseLine typing = time_line(QStringLiteral("search-typing"), slowest_typing, Goal::within_ms(50));
+    typing.detail = QStringLiteral("the slowest of the queries above ('%1') with the first page of results (goal: "
+                                   "typing waits at most 50 ms); the floor runs the same query through the bare C "
+                                   "API")
                         .arg(slowest_query);
     lines << typing;
 

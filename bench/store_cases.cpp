@@ -55,7 +55,7 @@ struct Diary
     qint64 user = 0;
 };
 
-QList<CaseLine> save_case(BenchContext& ctx)
+Comparison save_case(BenchContext& ctx, QString& detail)
 {
     Diary diary(ctx);
     // Each date is saved again with the content it has, so the cached diary
@@ -86,7 +86,6 @@ QList<CaseLine> save_case(BenchContext& ctx)
             versions[i] = saved.version;
         },
         [&](int) { diary.bare.save(diary.user, bare_notes.at(size_t(next_base++ % n))); });
-    CaseLine line = time_line(QStringLiteral("save"), c, Goal::most(1.10));
     // An unchanged note costs SQLite almost no writes; save-edit is the save a person makes.
 
     // What syncing the folder after each commit costs: the floor with and
@@ -100,16 +99,18 @@ QList<CaseLine> save_case(BenchContext& ctx)
 
     const auto with_photo =
         std::count_if(notes.begin(), notes.end(), [](const NoteData& d) { return d.photo_data.has_value(); });
-    line.detail = QStringLiteral("%1 saves each over %2 dates, %3 of them with a photo; both sides sync the "
-                                 "folder after each commit, which costs %4 a save (%5 against %6 without, "
-                                 "x%7)")
-                      .arg(next_ours)
-                      .arg(n)
-                      .arg(with_photo)
-                      .arg(format_ms(sync_cost.ours_ms - sync_cost.base_ms), format_ms(sync_cost.ours_ms),
-                           format_ms(sync_cost.base_ms))
-                      .arg(sync_cost.ratio(), 0, 'f', 2);
-    return {line};
+    detail = QStringLiteral("save_note of unchanged notes on the large diary %1 against the bare upsert %2 (x%3), "
+                            "%4 saves each over %5 dates, %6 of them with a photo; both sides sync the folder after "
+                            "each commit, which costs %7 a save (%8 against %9 without, x%10)")
+                 .arg(format_ms(c.ours_ms), format_ms(c.base_ms))
+                 .arg(c.ratio(), 0, 'f', 2)
+                 .arg(next_ours)
+                 .arg(n)
+                 .arg(with_photo)
+                 .arg(format_ms(sync_cost.ours_ms - sync_cost.base_ms), format_ms(sync_cost.ours_ms),
+                      format_ms(sync_cost.base_ms))
+                 .arg(sync_cost.ratio(), 0, 'f', 2);
+    return c;
 }
 
 // A real edit: the note's text changes on every save, so SQLite writes the
@@ -418,11 +419,17 @@ QList<CaseLine> statistics_words_case(BenchContext& ctx)
 QList<BenchCase> store_cases()
 {
     return {
-        {QStringLiteral("save"), save_case},
         {QStringLiteral("save-edit"), save_edit_case},
         {QStringLiteral("load"), load_case},
         {QStringLiteral("calendar"), calendar_case},
         {QStringLiteral("statistics"), statistics_case},
         {QStringLiteral("statistics-words"), statistics_words_case},
     };
+}
+
+QString store_save_detail(BenchContext& ctx)
+{
+    QString detail;
+    save_case(ctx, detail);
+    return detail;
 }

@@ -9,8 +9,11 @@
 #include "dialogs/calendar_dialog.h"
 #include "dialogs/statistics_dialog.h"
 #include "dialogs/mood_trend_view.h"
+#include "uikit/prompts.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QThread>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QEvent>
@@ -18,10 +21,14 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QDir>
 #include <QLocale>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QSet>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <unordered_set>
@@ -79,6 +86,202 @@ void show_painted(QWidget& window)
             throw BenchFailure(QStringLiteral("a window was shown but never painted"));
         QApplication::processEvents();
     }
+}
+
+// The confirmation box a save shows, shown as the program shows it (a
+// message box over the window, its text plain) and given back as soon as it
+// has painted, so that nothing waits on a modal loop; when that was, on the
+// timer the case started at the click.
+class PaintedConfirmation : public Prompts
+{
+public:
+    explicit PaintedConfirmation(QElapsedTimer& since_click)
+        : since_click_(since_click)
+    {
+    }
+
+    void message(QWidget* parent, Icon icon, const QString& title, const QString& text) override
+    {
+        QMessageBox box(icon == Icon::Information ? QMessageBox::Information
+                        : icon == Icon::Warning   ? QMessageBox::Warning
+                                                  : QMessageBox::Critical,
+                        title, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        show_painted(box);
+        painted_ms = double(since_click_.nsecsElapsed()) / 1e6;
+        said = text;
+    }
+    int choose(QWidget*, const QString&, const QString& text, const QStringList&) override
+    {
+        throw BenchFailure(QStringLiteral("the save asked: %1").arg(text));
+    }
+
+    double painted_ms = 0;
+    QString said;
+
+private:
+    QElapsedTimer& since_click_;
+};
+
+void click(QWidget* button)
+{
+    const QPointF at = QRectF(button->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(button, &press);
+    QApplication::sendEvent(button, &release);
+}
+
+// A diary of its own for the window's save, holding a dozen notes with their
+// photos from the large diary: the first save of a day starts the day's
+// copy of the diary beside it, which must neither land in the cache nor run
+// while saves are timed.
+QString save_window_diary(BenchContext& ctx, QList<NoteData>& notes)
+{
+    const SampleDiaryPlan plan = ctx.large_plan();
+    DatabaseManager large(ctx.diary(plan));
+    const qint64 user = first_user(large);
+    for (const QString& date : random_dates(plan, ctx.reps(60, 20), 41)) {
+        const std::optional<NoteData> note = large.load_note(user, QDate::fromString(date, Qt::ISODate)).note;
+        if (note && note->photo_data)
+            notes << *note;
+        if (notes.size() == ctx.reps(12, 3))
+            break;
+    }
+    if (notes.size() < 2)
+        throw BenchFailure(QStringLiteral("too few days with a photo in the sample diary"));
+    const QString path = ctx.scratch_path(QStringLiteral("saves/window-saves.db"));
+    QDir().mkpath(QFileInfo(path).path());
+    DatabaseManager db(path);
+    db.add_user(sample_user_name(0));
+    for (const NoteData& note : std::as_const(notes)) {
+        db.add_observer(note.observer);
+        if (!save_replacing(db, first_user(db), note))
+            throw BenchFailure(QStringLiteral("cannot write the diary of the window's saves"));
+    }
+    return path;
+}
+
+// The offscreen platform warns of every message box it shows that it cannot
+// hand its size to a window manager; said hundreds of times, it is noise.
+QtMessageHandler shown_messages = nullptr;
+void without_size_hint_warnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.contains(QLatin1String("propagateSizeHints")) && shown_messages)
+        shown_messages(type, context, message);
+}
+
+QList<CaseLine> save_window_case(BenchContext& ctx)
+{
+    QList<NoteData> notes;
+    const QString path = save_window_diary(ctx, notes);
+    DoranDiaryApp window(path);
+    show_painted(window);
+    const qint64 user = first_user(window.diary());
+    auto* save_button = window.findChild<QPushButton*>(QStringLiteral("save_btn"));
+    auto* emotion = window.findChild<QTextEdit*>(QStringLiteral("emotion_text"));
+    if (!save_button || !emotion)
+        throw BenchFailure(QStringLiteral("the main window has no save button or emotion text"));
+    QElapsedTimer since_click;
+    auto prompts = std::make_unique<PaintedConfirmation>(since_click);
+    PaintedConfirmation& confirmation = *prompts;
+    Prompts::install(std::move(prompts));
+    shown_messages = qInstallMessageHandler(without_size_hint_warnings);
+    struct Uninstall
+    {
+        ~Uninstall()
+        {
+            Prompts::install(nullptr);
+            qInstallMessageHandler(shown_messages);
+        }
+    } uninstall;
+
+    const int n = int(notes.size());
+    // Whether each note holds its edited text now; each save writes the other.
+    std::vector<bool> edited(size_t(n), false);
+    const auto text_of = [&](int i, bool edit) {
+        return edit ? notes.at(i).emotion + QStringLiteral(" (고침)") : notes.at(i).emotion;
+    };
+    // A person's save: the day opened, its text changed, then the click, until
+    // the confirmation has painted.
+    const auto save_ours = [&](int i) {
+        window.navigate_to(user, notes.at(i).date);
+        QApplication::processEvents();
+        emotion->setPlainText(text_of(i, !edited[size_t(i)]));
+        confirmation.said.clear();
+        since_click.start();
+        click(save_button);
+        if (confirmation.said.isEmpty())
+            throw BenchFailure(QStringLiteral("a click on save showed no confirmation"));
+        edited[size_t(i)] = !edited[size_t(i)];
+        return confirmation.painted_ms;
+    };
+    // The first save of the day starts the day's copy: made before timing.
+    save_ours(0);
+    save_ours(0);
+    const QDir backups(QFileInfo(path).dir().filePath(QStringLiteral("백업")));
+    for (int turn = 0; backups.entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty(); ++turn) {
+        if (turn == 3000)
+            throw BenchFailure(QStringLiteral("the day's copy of the saves' diary never came"));
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    QThread::msleep(200);
+    QApplication::processEvents();
+
+    // The floor does the same visible work plainly: the same upsert with its
+    // two reads through the bare C API, and the same words in a plain box
+    // that has painted.
+    BareDiary bare(utf8(path));
+    std::vector<BareNote> as_is;
+    std::vector<BareNote> changed;
+    for (int i = 0; i < n; ++i) {
+        BareNote note;
+        if (!bare.load(user, utf8(notes.at(i).stored_date), note))
+            throw BenchFailure(QStringLiteral("the floor finds no note on %1").arg(notes.at(i).stored_date));
+        note.emotion = utf8(text_of(i, false));
+        as_is.push_back(note);
+        note.emotion = utf8(text_of(i, true));
+        changed.push_back(note);
+    }
+    const QString said = QStringLiteral("오늘의 도란일기가 저장되었습니다! 📝");
+    const auto save_floor = [&](int i) {
+        QElapsedTimer timer;
+        timer.start();
+        bare.save(user, edited[size_t(i)] ? as_is[size_t(i)] : changed[size_t(i)]);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("성공"), said, QMessageBox::Ok);
+        show_painted(box);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        edited[size_t(i)] = !edited[size_t(i)];
+        return ms;
+    };
+    std::vector<double> ours_ms;
+    std::vector<double> floor_ms;
+    for (int r = 0; r < ctx.reps(6, 2); ++r) {
+        for (int side = 0; side < 2; ++side) {
+            const bool ours_now = (side == 0) == (r % 2 == 0);
+            for (int i = 0; i < n; ++i)
+                ours_now ? ours_ms.push_back(save_ours(i)) : floor_ms.push_back(save_floor(i));
+        }
+    }
+    if (confirmation.said != said)
+        throw BenchFailure(QStringLiteral("the save said '%1'").arg(confirmation.said));
+    // Every note ends as it began.
+    for (int i = 0; i < n; ++i) {
+        if (edited[size_t(i)])
+            save_ours(i);
+    }
+
+    CaseLine line = time_line(QStringLiteral("save"), {median(ours_ms), median(floor_ms)}, Goal::most(1.10));
+    line.detail = QStringLiteral("from the click on 💾 to the painted confirmation, a changed text on %1 days with "
+                                 "photos, %2 saves each; the floor runs the upsert with its two reads through the "
+                                 "bare C API and paints the same words in a plain box; %3")
+                      .arg(n)
+                      .arg(ours_ms.size())
+                      .arg(store_save_detail(ctx));
+    return {line};
 }
 
 QList<CaseLine> day_pick_case(BenchContext& ctx)
@@ -339,6 +542,7 @@ QList<CaseLine> calendar_dialog_case(BenchContext& ctx)
 QList<BenchCase> window_cases()
 {
     return {
+        {QStringLiteral("save"), save_window_case},
         {QStringLiteral("day-pick"), day_pick_case},
         {QStringLiteral("day-pick-long"), day_pick_long_case},
         {QStringLiteral("statistics-dialog"), statistics_dialog_case},

@@ -204,6 +204,9 @@ private:
     SaveResult write_note(qint64 user_id, const NoteData& note, const NoteVersion& expected,
                           bool index_dropped = false);
     NoteVersion stored_version(qint64 user_id, const QString& date);
+    // Whether the note in the file is the one of these content columns (none
+    // for an empty list), compared inside SQLite without copying the photo.
+    bool stored_is(qint64 user_id, const QString& date, const QVariantList& content);
     static NoteVersion version_of(QVariantList stored);
     // The columns of a whole note, in StoredColumn order.
     const char* note_columns() const;

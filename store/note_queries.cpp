@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -39,6 +40,13 @@ QVariantList stored_values(const Statement& stmt)
     for (int i = 0; i < int(StoredColumn::Count); ++i)
         values.append(stmt.value(i));
     return values;
+}
+
+// A text as SQLite will hold it: UTF-8 has no place for a lone surrogate,
+// which the conversion replaces.
+QVariant as_stored(const QString& text)
+{
+    return QVariant(text.isValidUtf16() ? text : QString::fromUtf8(text.toUtf8()));
 }
 
 } // namespace
@@ -81,9 +89,11 @@ SaveResult DatabaseManager::write_note(qint64 user_id, const NoteData& note, con
         if (!note.date.isValid())
             throw StoreError(QStringLiteral("날짜가 없는 기록은 저장할 수 없습니다."), SQLITE_MISUSE);
         WriteTransaction txn(*conn);
-        NoteVersion now = stored_version(user_id, date);
-        if (now != expected)
-            return {SaveOutcome::ChangedMeanwhile, std::move(now), {}};
+        if (!stored_is(user_id, date, expected.content_)) {
+            NoteVersion now = stored_version(user_id, date);
+            if (now != expected)
+                return {SaveOutcome::ChangedMeanwhile, std::move(now), {}};
+        }
         {
             CachedStatement upsert(*conn, UPSERT_NOTE);
             upsert->bind(1, user_id);
@@ -102,7 +112,16 @@ SaveResult DatabaseManager::write_note(qint64 user_id, const NoteData& note, con
         if (conn->changes() != 1)
             throw StoreError(QStringLiteral("기록이 파일에 쓰이지 않았습니다 (바뀐 행: %1)").arg(conn->changes()),
                              SQLITE_ERROR);
-        SaveResult result{SaveOutcome::Saved, stored_version(user_id, date), {}};
+        // The version handed back is what was just bound, shared rather than
+        // read back: reading it would copy the photo twice more. It is read
+        // only when the file holds something else (a conversion of SQLite's).
+        QVariantList written = {as_stored(note.observer), as_stored(note.emotion), as_stored(note.growth),
+                                as_stored(note.learning), as_stored(low), as_stored(high),
+                                note.photo_data ? QVariant(*note.photo_data) : QVariant()};
+        SaveResult result{SaveOutcome::Saved,
+                          stored_is(user_id, date, written) ? NoteVersion(std::move(written))
+                                                            : stored_version(user_id, date),
+                          {}};
         txn.commit();
         return result;
     } catch (const StoreError& e) {
@@ -142,6 +161,37 @@ NoteVersion DatabaseManager::version_of(QVariantList stored)
 const char* DatabaseManager::note_columns() const
 {
     return has_photo_column_ ? NOTE_COLUMNS : NOTE_COLUMNS_WITHOUT_PHOTO;
+}
+
+bool DatabaseManager::stored_is(qint64 user_id, const QString& date, const QVariantList& content)
+{
+    if (content.isEmpty()) {
+        CachedStatement none(*conn, "SELECT count(*) FROM notes WHERE user_id = ? AND date = ?");
+        none->bind(1, user_id);
+        none->bind(2, date);
+        none->step();
+        return none->int64(0) == 0;
+    }
+    // Compared by SQLite in place: each column of the same type and value as
+    // the version's, with no column's affinity converting the bound value.
+    static const char* const columns[] = {"observer_name", "emotion_text", "growth_text", "learning_text",
+                                          "mood_low",      "mood_high",    "photo_data"};
+    constexpr int count = int(std::size(columns));
+    if (content.size() != count)
+        return false;
+    QByteArray sql = "SELECT count(*) FROM notes WHERE user_id = ?1 AND date = ?2";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray column = i == count - 1 && !has_photo_column_ ? QByteArray("NULL") : QByteArray(columns[i]);
+        const QByteArray param = "?" + QByteArray::number(i + 3);
+        sql += " AND typeof(+" + column + ") = typeof(" + param + ") AND +" + column + " IS " + param;
+    }
+    CachedStatement same(*conn, sql.constData());
+    same->bind(1, user_id);
+    same->bind(2, date);
+    for (int i = 0; i < count; ++i)
+        same->bind(i + 3, content.at(i));
+    same->step();
+    return same->int64(0) == 1;
 }
 
 NoteVersion DatabaseManager::stored_version(qint64 user_id, const QString& date)

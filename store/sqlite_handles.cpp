@@ -204,6 +204,28 @@ void Statement::bind_null(int index)
     check_bind(sqlite3_bind_null(stmt_, index));
 }
 
+void Statement::bind(int index, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+        bind(index, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        check_bind(sqlite3_bind_double(stmt_, index, value.toDouble()));
+        break;
+    case QMetaType::QString:
+        bind(index, value.toString());
+        break;
+    case QMetaType::QByteArray:
+        // The variant's own bytes, which stay alive as long as the variant.
+        bind(index, std::optional<QByteArray>(*static_cast<const QByteArray*>(value.constData())));
+        break;
+    default:
+        bind_null(index);
+        break;
+    }
+}
+
 bool Statement::step()
 {
     const int rc = sqlite3_step(stmt_);

@@ -93,6 +93,9 @@ public:
     // release).
     void bind(int index, const std::optional<QByteArray>& blob);
     void bind_null(int index);
+    // A value as value() gives it back: integer, real, text, blob (bound
+    // without a copy, as above) or NULL.
+    void bind(int index, const QVariant& value);
 
     // Advances to the next row; false when done. Throws StoreError.
     bool step();

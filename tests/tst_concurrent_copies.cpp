@@ -171,6 +171,9 @@ private slots:
         QTest::newRow("photo, one byte") << "photo_data" << QVariant(QByteArray("photo of 처음 글!"));
         QTest::newRow("photo removed") << "photo_data" << QVariant();
         QTest::newRow("empty text becomes NULL") << "learning_text" << QVariant();
+        // The same bytes of another type are another value.
+        QTest::newRow("text becomes a blob of its bytes") << "emotion_text" << QVariant(QStringLiteral("처음 글").toUtf8());
+        QTest::newRow("photo becomes a text of its bytes") << "photo_data" << QVariant(QStringLiteral("photo of 처음 글"));
     }
 
     void everyContentColumnCounts()
@@ -187,6 +190,54 @@ private slots:
         QVERIFY(RawDb(path).run(sql.constData(), {value, DAY}));
         QCOMPARE(int(save_text(ours, QStringLiteral("내 글"), loaded).outcome), int(SaveOutcome::ChangedMeanwhile));
         QCOMPARE(stored_text(path), QStringLiteral("처음 글"));
+    }
+
+    // Whatever another tool left in a column, the version read is the one a
+    // save over it expects, and the version a save hands back is the one
+    // read afterwards, so that the next save or correction asks nothing.
+    void versionsMatchWhatTheFileHolds_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("real number as photo") << "photo_data" << QVariant(1.5);
+        QTest::newRow("integer as photo") << "photo_data" << QVariant(qint64(7));
+        QTest::newRow("empty photo") << "photo_data" << QVariant(QByteArray(""));
+        QTest::newRow("NULL text") << "emotion_text" << QVariant();
+        QTest::newRow("blob as text") << "growth_text" << QVariant(QByteArray("\xff\x00" "bytes", 7));
+        QTest::newRow("number in a text column") << "observer_name" << QVariant(qint64(42));
+    }
+
+    void versionsMatchWhatTheFileHolds()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        const QString path = dir.filePath(QStringLiteral("left-%1.db").arg(QTest::currentDataTag()));
+        DatabaseManager ours(path);
+        ours.add_user(FIXTURE_USER);
+        QVERIFY(save_text(ours, QStringLiteral("처음 글")));
+        const QByteArray sql = QStringLiteral("UPDATE notes SET %1 = ? WHERE date = ?").arg(column).toUtf8();
+        QVERIFY(RawDb(path).run(sql.constData(), {value, DAY}));
+
+        const VersionedNote loaded = ours.load_note(1, day_of(DAY));
+        const SaveResult saved = ours.save_note(1, *loaded.note, loaded.version);
+        QCOMPARE(int(saved.outcome), int(SaveOutcome::Saved));
+        QVERIFY(saved.version == ours.load_note(1, day_of(DAY)).version);
+        QCOMPARE(int(ours.save_note(1, *loaded.note, saved.version).outcome), int(SaveOutcome::Saved));
+    }
+
+    // A text that UTF-8 cannot hold as it is (a lone surrogate, pasted from
+    // a broken source) is stored converted; the version handed back is the
+    // stored one, so deleting the note just saved is not refused.
+    void versionOfATextStoredConverted()
+    {
+        const QString path = dir.filePath(QStringLiteral("surrogate.db"));
+        DatabaseManager ours(path);
+        ours.add_user(FIXTURE_USER);
+        const NoteData note = note_of(DAY, FIXTURE_OBSERVER, QStringLiteral("반쪽 ") + QChar(0xD800) + QStringLiteral(" 글"));
+        const SaveResult saved = ours.save_note(1, note, NoteVersion());
+        QCOMPARE(int(saved.outcome), int(SaveOutcome::Saved));
+        QVERIFY(saved.version == ours.load_note(1, day_of(DAY)).version);
+        QCOMPARE(int(ours.delete_note(1, day_of(DAY), saved.version).outcome), int(CorrectionOutcome::Done));
     }
 
 private:

@@ -5,6 +5,8 @@
 #                           test suite
 #   tools/doran.sh package  the same as run and the packaging tools, build everything (Release), make the
 #                           Debian package in the build folder and check it with lintian
+#   tools/doran.sh bench    the same as run and the tools the benchmark compares with, build the benchmark
+#                           (Release) and run it; further arguments go to doran-bench
 # All are safe to repeat: installed packages are left alone and the build is incremental. "run" installs
 # and builds only the program, so that the first start on a new machine waits neither for the tools of
 # the tests and the package nor for building the tests and benchmarks.
@@ -28,6 +30,11 @@ test_packages=(
 # What making and checking the package calls: dpkg-shlibdeps and file (through cpack), lintian.
 package_packages=(
   dpkg-dev file lintian
+)
+
+# What the benchmark runs beside the program: vipsthumbnail, the photo case's peer tool.
+bench_packages=(
+  libvips-tools
 )
 
 # Installs those of the named packages that are missing, updating the package lists only then.
@@ -80,8 +87,13 @@ case "${1:-}" in
     cpack -G DEB
     lintian --fail-on error,warning doran-diary_*.deb
     ;;
+  bench)
+    install_missing "${program_packages[@]}" "${bench_packages[@]}"
+    build_release doran-bench
+    exec "$build/bench/doran-bench" "${@:2}"
+    ;;
   *)
-    echo "usage: $0 run|test|package" >&2
+    echo "usage: $0 run|test|package|bench" >&2
     exit 2
     ;;
 esac
