@@ -65,8 +65,8 @@ const QString CHANGED_SINCE_PREVIEW =
 
 bool has_photo_column(Database& db)
 {
-    Statement info(db, "SELECT count(*) FROM pragma_table_info('notes') WHERE name = 'photo_data'");
-    return info.step() && info.int64(0) > 0;
+    CachedStatement info(db, "SELECT count(*) FROM pragma_table_info('notes') WHERE name = 'photo_data'");
+    return info->step() && info->int64(0) > 0;
 }
 
 // Reads only the photo's size and its first bytes, through SQLite's
@@ -155,23 +155,23 @@ ScannedNote scanned_from(Statement& row, PhotoHeads& photos)
 // The note's texts, for showing it: read again by its row, as the editor reads it.
 void with_note(Database& db, ScannedNote& scanned)
 {
-    Statement select(db, "SELECT date, observer_name, emotion_text, growth_text, learning_text, mood_low, mood_high "
-                         "FROM notes WHERE id = ?");
-    select.bind(1, scanned.row);
-    if (!select.step())
+    CachedStatement select(db, "SELECT date, observer_name, emotion_text, growth_text, learning_text, mood_low, "
+                               "mood_high FROM notes WHERE id = ?");
+    select->bind(1, scanned.row);
+    if (!select->step())
         return;
     QVariantList values;
     for (int i = 0; i < 7; ++i)
-        values.append(select.value(i));
+        values.append(select->value(i));
     scanned.note = note_from_stored(values);
 }
 
 QHash<qint64, QString> user_names(Database& db)
 {
     QHash<qint64, QString> names;
-    Statement select(db, "SELECT id, name FROM users WHERE name IS NOT NULL");
-    while (select.step())
-        names.insert(select.int64(0), select.text(1));
+    CachedStatement select(db, "SELECT id, name FROM users WHERE name IS NOT NULL");
+    while (select->step())
+        names.insert(select->int64(0), select->text(1));
     return names;
 }
 
@@ -360,26 +360,35 @@ void write_note(Database& db, qint64 user_id, const QString& date, const QVarian
         throw StoreError(QStringLiteral("기록이 파일에 쓰이지 않았습니다 (바뀐 행: %1)").arg(db.changes()), SQLITE_ERROR);
 }
 
-// The stored columns of the other diary's note, observer through to photo,
-// exactly as they are, but for the observer's name written as this diary
-// writes it.
-QVariantList there_columns(Database& other, qint64 row, const QHash<QString, QString>& observers)
+// Writes the other diary's note of `row` as this diary's note of the child
+// and day, its columns exactly as stored there (passed from statement to
+// statement as SQLite holds them), but for the observer's name written as
+// this diary writes it. Both statements are prepared once per connection:
+// the upsert compiles the search index's triggers with it.
+void copy_there_note(Database& mine, Database& other, qint64 row, qint64 user_id, const QString& date,
+                     const QHash<QString, QString>& observers)
 {
-    const bool photos = has_photo_column(other);
-    Statement select(other, photos ? "SELECT observer_name, emotion_text, growth_text, learning_text, mood_low, "
-                                     "mood_high, photo_data FROM notes WHERE id = ?"
-                                   : "SELECT observer_name, emotion_text, growth_text, learning_text, mood_low, "
-                                     "mood_high, NULL FROM notes WHERE id = ?");
-    select.bind(1, row);
-    if (!select.step())
+    CachedStatement select(other, has_photo_column(other)
+                                      ? "SELECT observer_name, emotion_text, growth_text, learning_text, mood_low, "
+                                        "mood_high, photo_data FROM notes WHERE id = ?"
+                                      : "SELECT observer_name, emotion_text, growth_text, learning_text, mood_low, "
+                                        "mood_high, NULL FROM notes WHERE id = ?");
+    select->bind(1, row);
+    if (!select->step())
         throw StoreError(CHANGED_SINCE_PREVIEW, SQLITE_ABORT);
-    QVariantList columns;
-    for (int i = 0; i < 7; ++i)
-        columns.append(select.value(i));
-    const QString spelled = observers.value(DatabaseManager::name_key(columns.at(0).toString()));
-    if (!columns.at(0).isNull() && !spelled.isEmpty())
-        columns[0] = spelled;
-    return columns;
+    CachedStatement upsert(mine, UPSERT_NOTE);
+    upsert->bind(1, user_id);
+    upsert->bind(2, date);
+    const QString spelled = select->is_null(0) ? QString() : observers.value(DatabaseManager::name_key(select->text(0)));
+    if (!spelled.isEmpty())
+        upsert->bind(3, spelled);
+    else
+        upsert->bind_column(3, *select, 0);
+    for (int column = 1; column < 7; ++column)
+        upsert->bind_column(column + 3, *select, column);
+    upsert->step();
+    if (mine.changes() != 1)
+        throw StoreError(QStringLiteral("기록이 파일에 쓰이지 않았습니다 (바뀐 행: %1)").arg(mine.changes()), SQLITE_ERROR);
 }
 
 QVariantList columns_of(const NoteData& note)
@@ -394,11 +403,11 @@ void import_seen(Database& here, Database& other, bool other_has_table, const No
 {
     if (!other_has_table)
         return;
-    Statement select(other, "SELECT version FROM seen_note_versions WHERE user_key = ? AND date = ?");
-    select.bind(1, key.first);
-    select.bind(2, key.second);
-    while (select.step())
-        seen_versions::remember(here, key.first, key.second, select.value(0).toByteArray());
+    CachedStatement select(other, "SELECT version FROM seen_note_versions WHERE user_key = ? AND date = ?");
+    select->bind(1, key.first);
+    select->bind(2, key.second);
+    while (select->step())
+        seen_versions::remember(here, key.first, key.second, select->value(0).toByteArray());
 }
 
 // What the preview needs of one file.
@@ -648,7 +657,7 @@ MergeResult apply_merge(DatabaseManager& here, const MergePreview& preview, cons
                 continue;
             import_seen(mine, *other, there_seen, key);
             if (decision.choice == MergeChoice::There) {
-                write_note(mine, user_id, key.second, there_columns(*other, now_there->row, observers));
+                copy_there_note(mine, *other, now_there->row, user_id, key.second, observers);
                 ++(now_here ? result.replaced : result.added);
                 continue;
             }

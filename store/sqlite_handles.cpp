@@ -209,6 +209,11 @@ void Statement::bind_null(int index)
     check_bind(sqlite3_bind_null(stmt_, index));
 }
 
+void Statement::bind_column(int index, const Statement& from, int column)
+{
+    check_bind(sqlite3_bind_value(stmt_, index, sqlite3_column_value(from.stmt_, column)));
+}
+
 void Statement::bind_value(int index, const QVariant& value)
 {
     switch (value.typeId()) {

@@ -97,6 +97,10 @@ public:
     void bind_null(int index);
     // A value as Statement::value gave it, of whatever type; bytes are copied.
     void bind_value(int index, const QVariant& value);
+    // The value in `column` of the row `from` stands on (a statement of any
+    // connection), as SQLite holds it: a photo is copied once, by SQLite,
+    // and never made a Qt value.
+    void bind_column(int index, const Statement& from, int column);
 
     // Advances to the next row; false when done. Throws StoreError.
     bool step();
