@@ -207,8 +207,10 @@ private:
     // of the note behind (replaced by `replaced_by`, or deleted or moved away
     // when none), so that a merge with a copy still holding it takes this
     // diary's note as the newer. Inside the caller's transaction.
+    // A save makes the table when it is missing; a correction (which adds
+    // nothing to the layout of the file) only uses it when it is there.
     void remember_gone_past(qint64 user_id, const QString& date, const NoteVersion& old,
-                            const NoteVersion* replaced_by = nullptr);
+                            const NoteVersion* replaced_by = nullptr, bool may_create = false);
     static NoteVersion version_of(QVariantList stored);
     // The columns of a whole note, in StoredColumn order.
     const char* note_columns() const;

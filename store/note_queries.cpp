@@ -121,7 +121,7 @@ SaveResult DatabaseManager::write_note(qint64 user_id, const NoteData& note, con
             throw StoreError(QStringLiteral("기록이 파일에 쓰이지 않았습니다 (바뀐 행: %1)").arg(conn->changes()),
                              SQLITE_ERROR);
         SaveResult result{SaveOutcome::Saved, stored_version(user_id, date), {}};
-        remember_gone_past(user_id, date, now, &result.version);
+        remember_gone_past(user_id, date, now, &result.version, true);
         txn.commit();
         return result;
     } catch (const StoreError& e) {
@@ -164,7 +164,7 @@ const char* DatabaseManager::note_columns() const
 }
 
 void DatabaseManager::remember_gone_past(qint64 user_id, const QString& date, const NoteVersion& old,
-                                         const NoteVersion* replaced_by)
+                                         const NoteVersion* replaced_by, bool may_create)
 {
     if (old.is_none() || (replaced_by && *replaced_by == old))
         return;
@@ -174,8 +174,11 @@ void DatabaseManager::remember_gone_past(qint64 user_id, const QString& date, co
     try {
         // Made by the first change that leaves a version behind: opening a
         // diary writes nothing new into it.
-        if (!seen_versions::present(*conn))
+        if (!seen_versions::present(*conn)) {
+            if (!may_create)
+                return;
             seen_versions::create(*conn);
+        }
         // A version holds the columns after the date.
         const QVariantList stored = QVariantList{QVariant(date)} + old.content_;
         seen_versions::remember_for_user(*conn, user_id, date, seen_versions::digest_of_stored(stored));
