@@ -358,6 +358,16 @@ void add_own_indexes(Database& db)
 
 } // namespace
 
+std::unique_ptr<Database> DatabaseManager::open_for_reading(const QString& path, bool immutable)
+{
+    auto db = std::make_unique<Database>(path, false, true, immutable);
+    check_is_diary(*db);
+    if (!has_all_tables(*db))
+        refuse(QStringLiteral("notes, users 테이블이 없습니다"));
+    check_readable(*db);
+    return db;
+}
+
 DatabaseManager::DatabaseManager(const QString& db_name)
     : conn(open_diary(db_name))
     , path_(db_name)

@@ -5,6 +5,7 @@
 #include "store/period.h"
 #include "store/period_sql.h"
 #include "store/search_schema.h"
+#include "store/seen_versions.h"
 #include "store/sqlite_handles.h"
 
 #include <sqlite3.h>
@@ -122,6 +123,8 @@ SaveResult DatabaseManager::write_note(qint64 user_id, const NoteData& note, con
                           stored_is(user_id, date, written) ? NoteVersion(std::move(written))
                                                             : stored_version(user_id, date),
                           {}};
+        // The note in the file was `expected` until this write.
+        remember_gone_past(user_id, date, expected, &result.version, true);
         txn.commit();
         return result;
     } catch (const StoreError& e) {
@@ -192,6 +195,31 @@ bool DatabaseManager::stored_is(qint64 user_id, const QString& date, const QVari
         same->bind(i + 3, content.at(i));
     same->step();
     return same->int64(0) == 1;
+}
+
+void DatabaseManager::remember_gone_past(qint64 user_id, const QString& date, const NoteVersion& old,
+                                         const NoteVersion* replaced_by, bool may_create)
+{
+    if (old.is_none() || (replaced_by && *replaced_by == old))
+        return;
+    // Only a help for merging: when another program's object stands in
+    // the table's way, the change is made all the same. A failure that ends
+    // the transaction (a full disk) is the change's own.
+    try {
+        // Made by the first change that leaves a version behind: opening a
+        // diary writes nothing new into it.
+        if (!seen_versions::present(*conn)) {
+            if (!may_create)
+                return;
+            seen_versions::create(*conn);
+        }
+        // A version holds the columns after the date.
+        const QVariantList stored = QVariantList{QVariant(date)} + old.content_;
+        seen_versions::remember_for_user(*conn, user_id, date, seen_versions::digest_of_stored(stored));
+    } catch (const StoreError&) {
+        if (conn->damaged() || sqlite3_get_autocommit(conn->handle()))
+            throw;
+    }
 }
 
 NoteVersion DatabaseManager::stored_version(qint64 user_id, const QString& date)

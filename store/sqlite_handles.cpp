@@ -19,14 +19,19 @@ namespace {
 
 } // namespace
 
-Database::Database(const QString& path, bool create, bool read_only)
+Database::Database(const QString& path, bool create, bool read_only, bool immutable)
 {
     static std::atomic<quint64> opened{0};
     serial_ = ++opened;
     int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create && !read_only)
         flags |= SQLITE_OPEN_CREATE;
-    const QByteArray utf8 = path.toUtf8();
+    QByteArray utf8 = path.toUtf8();
+    if (immutable && read_only) {
+        // As a URI, whose reserved characters a file name may well hold.
+        flags |= SQLITE_OPEN_URI;
+        utf8 = "file:" + utf8.toPercentEncoding("/") + "?immutable=1";
+    }
     const int rc = sqlite3_open_v2(utf8.constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         // sqlite3_open_v2 hands back a connection even on failure, for its message.
@@ -204,10 +209,16 @@ void Statement::bind_null(int index)
     check_bind(sqlite3_bind_null(stmt_, index));
 }
 
+void Statement::bind_column(int index, const Statement& from, int column)
+{
+    check_bind(sqlite3_bind_value(stmt_, index, sqlite3_column_value(from.stmt_, column)));
+}
+
 void Statement::bind(int index, const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::LongLong:
+    case QMetaType::Int:
         bind(index, value.toLongLong());
         break;
     case QMetaType::Double:

@@ -23,7 +23,9 @@ class Database
 {
 public:
     // Opens (and, with `create`, creates) the file. Throws StoreError.
-    Database(const QString& path, bool create = true, bool read_only = false);
+    // `immutable` (read-only only) promises SQLite that no one writes the
+    // file meanwhile: it then takes no locks and makes no files beside it.
+    Database(const QString& path, bool create = true, bool read_only = false, bool immutable = false);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -96,6 +98,10 @@ public:
     // A value as value() gives it back: integer, real, text, blob (bound
     // without a copy, as above) or NULL.
     void bind(int index, const QVariant& value);
+    // The value in `column` of the row `from` stands on (a statement of any
+    // connection), as SQLite holds it: a photo is copied once, by SQLite,
+    // and never made a Qt value.
+    void bind_column(int index, const Statement& from, int column);
 
     // Advances to the next row; false when done. Throws StoreError.
     bool step();
