@@ -19,7 +19,7 @@
 
 namespace {
 
-const QSize THUMBNAIL(180, 135);
+const QSize THUMBNAIL(160, 120);
 // A text another program wrote may run to megabytes: the comparison shows
 // its beginning, which is where two versions of a day's note part.
 constexpr qsizetype SHOWN_LETTERS = 20'000;
@@ -98,7 +98,7 @@ MergeDialog::MergeDialog(const MergePreview& preview, PhotoReader photos, QWidge
     }
     setObjectName(QStringLiteral("merge_dialog"));
     setWindowTitle(QStringLiteral("다른 일기 합치기"));
-    fit_to_screen(*this, {conflicts_.isEmpty() ? QSize(640, 380) : QSize(980, 760), std::nullopt, false});
+    fit_to_screen(*this, {conflicts_.isEmpty() ? QSize(640, 300) : QSize(980, 800), std::nullopt, false});
     setStyleSheet(resource_text(QStringLiteral("merge.qss")));
     QVBoxLayout* layout = scrolling_content(*this);
 
@@ -127,6 +127,8 @@ MergeDialog::MergeDialog(const MergePreview& preview, PhotoReader photos, QWidge
     buttons->addStretch();
     layout->addLayout(buttons);
 
+    for (int row = 0; row < conflicts_.size(); ++row)
+        describe_row(row);
     if (!conflicts_.isEmpty()) {
         list_->setCurrentRow(0);
         show_conflict(0);
@@ -465,7 +467,7 @@ void MergeDialog::choose_all(MergeChoice choice)
         choice_changed(row);
 }
 
-void MergeDialog::choice_changed(int row)
+void MergeDialog::describe_row(int row)
 {
     const int item = conflicts_.at(row);
     const MergeItem& it = preview_.items.at(item);
@@ -476,10 +478,17 @@ void MergeDialog::choice_changed(int row)
                        .arg(it.user, merge_day_words(it),
                             decided || p.choice == MergeChoice::Undecided ? choice_words(p.choice)
                                                                           : QStringLiteral("둘 다 합치기 · 사진을 골라주세요")));
+    // What is still open stands out in the list.
     QFont font = entry->font();
     font.setBold(!decided);
     entry->setFont(font);
+}
 
+void MergeDialog::choice_changed(int row)
+{
+    describe_row(row);
+    const int item = conflicts_.at(row);
+    const Pending& p = pending_.value(item);
     if (row == shown_) {
         // An exclusive group keeps one button checked: none is checked only
         // while it lets go.

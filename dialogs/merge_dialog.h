@@ -85,6 +85,8 @@ private:
     void show_photo(bool there, int item);
     bool both_have_photos(int item) const;
     bool is_decided(int item) const;
+    // The list entry of a row, with its choice.
+    void describe_row(int row);
     void choice_changed(int row);
     void refresh_state();
 
