@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the five README pictures with the programs already built and checks
+# Makes the README pictures with the programs already built and checks
 # each came out at the size of what it shows.
 #   screenshot_checks.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
@@ -25,7 +25,8 @@ png_size() {
 }
 
 # The window and dialogs have fixed sizes; the PDF page is an A4 sheet 900 pixels wide.
-for expected in main-window:950x950 calendar:400x350 statistics:550x600 search:950x950 pdf-page:900x1274; do
+for expected in main-window:950x950 calendar:400x350 statistics:550x600 search:950x950 pdf-page:900x1274 \
+    merge-preview:640x300 merge-conflict:980x800; do
   name="${expected%%:*}"
   file="$work/$name.png"
   [ -s "$file" ] || fail "$name.png was not made"
@@ -33,4 +34,4 @@ for expected in main-window:950x950 calendar:400x350 statistics:550x600 search:9
   size="$(png_size "$file")"
   [ "$size" = "${expected#*:}" ] || fail "$name.png is $size, expected ${expected#*:}"
 done
-echo "five pictures made"
+echo "seven pictures made"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the README's pictures again: docs/main-window.png, docs/calendar.png,
-# docs/statistics.png, docs/search.png and docs/pdf-page.png, from a generated
+# docs/statistics.png, docs/search.png, docs/pdf-page.png, and the merge's
+# docs/merge-preview.png and docs/merge-conflict.png, from a generated
 # sample diary on a fixed day, so that running it twice gives the same pictures.
 #   bash tools/make_screenshots.sh [--out DIR] [--build-dir DIR] [--no-build]
 #     --out DIR        write the pictures there instead of docs/
@@ -73,7 +74,7 @@ quietly "$shot_tool" --date "$day" --out "$work/shots" "$work/sample.db"
 pdftoppm -png -singlefile -scale-to-x 900 -scale-to-y -1 "$work/shots/pdf-page.pdf" "$work/shots/pdf-page"
 
 mkdir -p "$out"
-for name in main-window calendar statistics search pdf-page; do
+for name in main-window calendar statistics search pdf-page merge-preview merge-conflict; do
   cp "$work/shots/$name.png" "$out/$name.png"
   echo "$out/$name.png"
 done
