@@ -127,6 +127,12 @@ public:
     // copy being made: from now on the diary is treated as above.
     void mark_damaged(const QString& reason);
 
+    // Opens another diary file only to read it, with the checks of any
+    // opening and nothing written: a file that is no diary, or whose first
+    // pages are damaged, throws StoreError. With `immutable` SQLite is told
+    // that no one changes the file meanwhile, and so leaves nothing beside it.
+    static std::unique_ptr<Database> open_for_reading(const QString& path, bool immutable);
+
     // Throws the StoreError that every write to a damaged diary meets.
     void refuse_writes_when_damaged() const;
 
@@ -197,6 +203,12 @@ private:
     SaveResult write_note(qint64 user_id, const NoteData& note, const NoteVersion& expected,
                           bool index_dropped = false);
     NoteVersion stored_version(qint64 user_id, const QString& date);
+    // Keeps in the table of versions gone past that the diary has left `old`
+    // of the note behind (replaced by `replaced_by`, or deleted or moved away
+    // when none), so that a merge with a copy still holding it takes this
+    // diary's note as the newer. Inside the caller's transaction.
+    void remember_gone_past(qint64 user_id, const QString& date, const NoteVersion& old,
+                            const NoteVersion* replaced_by = nullptr);
     static NoteVersion version_of(QVariantList stored);
     // The columns of a whole note, in StoredColumn order.
     const char* note_columns() const;

@@ -59,6 +59,8 @@ struct MergeItem
     // What each side held when the preview was made (a digest of the note);
     // apply_merge writes nothing when either has changed since.
     QByteArray here_version, there_version;
+    // Where each side's note is in its file (the notes row).
+    qint64 here_row = 0, there_row = 0;
 };
 
 enum class MergeChoice {

@@ -213,6 +213,8 @@ CorrectionResult DatabaseManager::move_note(qint64 user_id, const QDate& day, qi
     update->step();
     if (conn->changes() != 1)
         throw StoreError(QStringLiteral("기록을 옮기지 못했습니다 (바뀐 행: %1)").arg(conn->changes()), SQLITE_ERROR);
+    // Gone from its old place: a merge must not bring it back there.
+    remember_gone_past(user_id, from, now);
     txn.commit();
     return outcome(CorrectionOutcome::Done);
 }
@@ -235,6 +237,7 @@ CorrectionResult DatabaseManager::delete_note(qint64 user_id, const QDate& day, 
     remove->step();
     if (conn->changes() != 1)
         throw StoreError(QStringLiteral("기록을 지우지 못했습니다 (지운 행: %1)").arg(conn->changes()), SQLITE_ERROR);
+    remember_gone_past(user_id, date, now);
     txn.commit();
     return outcome(CorrectionOutcome::Done);
 }

@@ -4,6 +4,7 @@
 
 #include "store/period.h"
 #include "store/search_schema.h"
+#include "store/seen_versions.h"
 #include "store/sqlite_handles.h"
 
 #include <sqlite3.h>
@@ -120,6 +121,7 @@ SaveResult DatabaseManager::write_note(qint64 user_id, const NoteData& note, con
             throw StoreError(QStringLiteral("기록이 파일에 쓰이지 않았습니다 (바뀐 행: %1)").arg(conn->changes()),
                              SQLITE_ERROR);
         SaveResult result{SaveOutcome::Saved, stored_version(user_id, date), {}};
+        remember_gone_past(user_id, date, now, &result.version);
         txn.commit();
         return result;
     } catch (const StoreError& e) {
@@ -159,6 +161,16 @@ NoteVersion DatabaseManager::version_of(QVariantList stored)
 const char* DatabaseManager::note_columns() const
 {
     return has_photo_column_ ? NOTE_COLUMNS : NOTE_COLUMNS_WITHOUT_PHOTO;
+}
+
+void DatabaseManager::remember_gone_past(qint64 user_id, const QString& date, const NoteVersion& old,
+                                         const NoteVersion* replaced_by)
+{
+    if (old.is_none() || (replaced_by && *replaced_by == old) || !seen_versions::present(*conn))
+        return;
+    // A version holds the columns after the date.
+    const QVariantList stored = QVariantList{QVariant(date)} + old.content_;
+    seen_versions::remember_for_user(*conn, user_id, date, seen_versions::digest_of_stored(stored));
 }
 
 NoteVersion DatabaseManager::stored_version(qint64 user_id, const QString& date)

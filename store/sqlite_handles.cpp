@@ -19,14 +19,19 @@ namespace {
 
 } // namespace
 
-Database::Database(const QString& path, bool create, bool read_only)
+Database::Database(const QString& path, bool create, bool read_only, bool immutable)
 {
     static std::atomic<quint64> opened{0};
     serial_ = ++opened;
     int flags = read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (create && !read_only)
         flags |= SQLITE_OPEN_CREATE;
-    const QByteArray utf8 = path.toUtf8();
+    QByteArray utf8 = path.toUtf8();
+    if (immutable && read_only) {
+        // As a URI, whose reserved characters a file name may well hold.
+        flags |= SQLITE_OPEN_URI;
+        utf8 = "file:" + utf8.toPercentEncoding("/") + "?immutable=1";
+    }
     const int rc = sqlite3_open_v2(utf8.constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         // sqlite3_open_v2 hands back a connection even on failure, for its message.
@@ -202,6 +207,33 @@ void Statement::bind(int index, const std::optional<QByteArray>& blob)
 void Statement::bind_null(int index)
 {
     check_bind(sqlite3_bind_null(stmt_, index));
+}
+
+void Statement::bind_value(int index, const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        check_bind(sqlite3_bind_null(stmt_, index));
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        check_bind(sqlite3_bind_int64(stmt_, index, value.toLongLong()));
+        break;
+    case QMetaType::Double:
+        check_bind(sqlite3_bind_double(stmt_, index, value.toDouble()));
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        check_bind(sqlite3_bind_blob64(stmt_, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT));
+        break;
+    }
+    default: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        check_bind(sqlite3_bind_text64(stmt_, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                                       SQLITE_UTF8));
+        break;
+    }
+    }
 }
 
 bool Statement::step()

@@ -23,7 +23,9 @@ class Database
 {
 public:
     // Opens (and, with `create`, creates) the file. Throws StoreError.
-    Database(const QString& path, bool create = true, bool read_only = false);
+    // `immutable` (read-only only) promises SQLite that no one writes the
+    // file meanwhile: it then takes no locks and makes no files beside it.
+    Database(const QString& path, bool create = true, bool read_only = false, bool immutable = false);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -93,6 +95,8 @@ public:
     // release).
     void bind(int index, const std::optional<QByteArray>& blob);
     void bind_null(int index);
+    // A value as Statement::value gave it, of whatever type; bytes are copied.
+    void bind_value(int index, const QVariant& value);
 
     // Advances to the next row; false when done. Throws StoreError.
     bool step();
