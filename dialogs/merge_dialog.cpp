@@ -98,7 +98,7 @@ MergeDialog::MergeDialog(const MergePreview& preview, PhotoReader photos, QWidge
     }
     setObjectName(QStringLiteral("merge_dialog"));
     setWindowTitle(QStringLiteral("다른 일기 합치기"));
-    fit_to_screen(*this, {conflicts_.isEmpty() ? QSize(640, 300) : QSize(980, 800), std::nullopt, false});
+    fit_to_screen(*this, {conflicts_.isEmpty() ? QSize(640, 270) : QSize(980, 800), std::nullopt, false});
     setStyleSheet(resource_text(QStringLiteral("merge.qss")));
     QVBoxLayout* layout = scrolling_content(*this);
 
@@ -392,9 +392,9 @@ void MergeDialog::fill_side(bool there, const MergeItem& item)
         return;
     }
     const NoteData& note = mine->note_without_photo;
-    side.saved->setText(mine->saved.isValid()
-                            ? QStringLiteral("마지막 저장: %1").arg(mine->saved.toString(QStringLiteral("yyyy-MM-dd HH:mm")))
-                            : QStringLiteral("마지막 저장: 알 수 없음"));
+    // Where the file does not say when the note was saved, nothing is said.
+    side.saved->setVisible(mine->saved.isValid());
+    side.saved->setText(QStringLiteral("마지막 저장: %1").arg(mine->saved.toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
     const auto differs = [&](auto field) { return !other || other->note_without_photo.*field != note.*field; };
     const QString mark = QStringLiteral("  ◀ 다름");
     side.observer->setText(QStringLiteral("관찰자: %1%2")

@@ -26,7 +26,7 @@ png_size() {
 
 # The window and dialogs have fixed sizes; the PDF page is an A4 sheet 900 pixels wide.
 for expected in main-window:950x950 calendar:400x350 statistics:550x600 search:950x950 pdf-page:900x1274 \
-    merge-preview:640x300 merge-conflict:980x800; do
+    merge-preview:640x270 merge-conflict:980x800; do
   name="${expected%%:*}"
   file="$work/$name.png"
   [ -s "$file" ] || fail "$name.png was not made"

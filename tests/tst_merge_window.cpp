@@ -68,7 +68,7 @@ QString status_text(const DiaryWindow& window)
 QStringList copies_before_merge(const QString& diary)
 {
     return QDir(QFileInfo(diary).dir().filePath(QStringLiteral("백업")))
-        .entryList({QStringLiteral("*합치기-전.db")}, QDir::Files);
+        .entryList({QStringLiteral("*지우기-전.db")}, QDir::Files);
 }
 
 } // namespace
@@ -417,7 +417,7 @@ void TestMergeWindow::a_failed_merge_leaves_the_diary_as_it_was_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
     QTest::newRow("disk full after the copy") << "full" << "database or disk is full";
-    QTest::newRow("the other diary written after the preview") << "changed" << "";
+    QTest::newRow("the other diary's note changed after the preview") << "changed" << "";
 }
 
 void TestMergeWindow::a_failed_merge_leaves_the_diary_as_it_was()
@@ -434,7 +434,7 @@ void TestMergeWindow::a_failed_merge_leaves_the_diary_as_it_was()
             dialog.all_there_button()->click();
             if (fault == QLatin1String("changed")) {
                 DatabaseManager there(other);
-                save_over(there, 2, note_of(day_text(5), QStringLiteral("아빠"), QStringLiteral("미리보기 뒤에 쓴 글")));
+                save_over(there, 2, note_of(day_text(1), QStringLiteral("아빠"), QStringLiteral("미리보기 뒤에 고친 글")));
             }
             return int(QDialog::Accepted);
         },

@@ -424,6 +424,10 @@ void shoot_merge(DoranDiaryApp& window, const QString& other, const QString& fil
         auto& merge = expect_dialog<MergeDialog>(dialog, QStringLiteral("다른 일기 합치기"));
         merge.show();
         pose(merge);
+        settle();
+        // The focused button would wear its dark ring in the picture.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
         save_grab(merge, file);
         merge.hide();
         shot = true;
@@ -481,7 +485,7 @@ void shoot_merges(DoranDiaryApp& window, const QString& diary, const QDate& day,
 
     const QString home = second_computer_copy(diary, scratch, QStringLiteral("집-노트북.db"), [&](DatabaseManager& db) {
         new_days(db);
-        const std::optional<qint64> sky = db.add_user(QStringLiteral("하늘"));
+        const std::optional<qint64> sky = db.add_user(QStringLiteral("다온"));
         NoteData note;
         note.date = day.addDays(1);
         note.observer = QStringLiteral("할머니");
@@ -504,14 +508,21 @@ void shoot_merges(DoranDiaryApp& window, const QString& diary, const QDate& day,
         earlier.growth = QStringLiteral("내일은 동생과 블록을 나눠 쓰기");
         write_over(db, user, earlier);
     });
+    // A note changed on one side only is taken from the newer side without
+    // asking: these two were changed here as well, after the copy was made.
+    NoteData here_shown = *shown;
+    here_shown.emotion += QStringLiteral(" 밤에는 아빠와 별자리 책을 읽었다.");
+    write_over(window.diary(), user, here_shown);
+    NoteData here_before = *before;
+    here_before.growth = QStringLiteral("내일은 먼저 인사하기");
+    write_over(window.diary(), user, here_before);
     shoot_merge(window, laptop, out.filePath(MERGE_CONFLICT_FILE), [](MergeDialog& merge) {
+        if (!merge.conflict_list() || merge.conflict_list()->count() != 2)
+            throw ShotFailed(QStringLiteral("서로 다른 노트가 두 개가 아닙니다."));
         // The list is in date order: the day shown comes last.
         merge.show_conflict(merge.conflict_list()->count() - 1);
         merge.choose(MergeChoice::Both);
         merge.choose_photo(true);
-        settle();
-        if (QWidget* focused = QApplication::focusWidget())
-            focused->clearFocus();
     });
 }
 
@@ -581,8 +592,9 @@ int main(int argc, char* argv[])
         shoot_calendar(window, day, out);
         shoot_statistics(window, out);
         shoot_search(window, out);
-        shoot_merges(window, diary.absoluteFilePath(), day, QDir(scratch.path()), out);
         export_page(window, out);
+        // Last: it writes to the window's diary.
+        shoot_merges(window, diary.absoluteFilePath(), day, QDir(scratch.path()), out);
         return 0;
     } catch (const ShotFailed& e) {
         return fail(e.message());
