@@ -5,6 +5,7 @@
 #include "uikit/spoken_text.h"
 
 #include <QButtonGroup>
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QFont>
 #include <QFrame>
@@ -325,7 +326,11 @@ QAbstractButton* MergeDialog::photo_button(bool there) const
 bool MergeDialog::both_have_photos(int item) const
 {
     const MergeItem& it = preview_.items.at(item);
-    return it.here && it.there && it.here->has_photo && it.there->has_photo;
+    if (!(it.here && it.here->has_photo && it.there && it.there->has_photo))
+        return false;
+    // The same picture on both sides leaves nothing to choose.
+    const auto& digests = photo_digests_.value(item);
+    return digests[0].isEmpty() || digests[0] != digests[1];
 }
 
 bool MergeDialog::is_decided(int item) const
@@ -429,7 +434,14 @@ void MergeDialog::show_photo(bool there, int item)
     }
     std::optional<QImage>& cached = thumbnails_[item][there ? 1 : 0];
     if (!cached) {
-        const QImage image = photos_ ? photos_(item, there) : QImage();
+        QImage image = photos_ ? photos_(item, there) : QImage();
+        if (!image.isNull()) {
+            image.convertTo(QImage::Format_ARGB32);
+            QCryptographicHash digest(QCryptographicHash::Sha256);
+            digest.addData(QByteArrayView(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+            digest.addData(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()).toUtf8());
+            photo_digests_[item][there ? 1 : 0] = digest.result();
+        }
         cached = image.isNull() ? QImage()
                                 : image.scaled(THUMBNAIL * label->devicePixelRatioF(), Qt::KeepAspectRatio,
                                                Qt::SmoothTransformation);

@@ -83,6 +83,7 @@ private:
     QWidget* make_choices();
     void fill_side(bool there, const MergeItem& item);
     void show_photo(bool there, int item);
+    // Whether joining the note's texts asks which photo it keeps.
     bool both_have_photos(int item) const;
     bool is_decided(int item) const;
     // The list entry of a row, with its choice.
@@ -97,6 +98,9 @@ private:
     QHash<int, Pending> pending_;
     // Thumbnails already read, by item and side.
     QHash<int, std::array<std::optional<QImage>, 2>> thumbnails_;
+    // What each side's photo shows, once read: a joined note of two equal
+    // photos asks for none.
+    QHash<int, std::array<QByteArray, 2>> photo_digests_;
     int shown_ = -1;
 
     QListWidget* list_ = nullptr;

@@ -85,7 +85,9 @@ class TestMergeWindow : public EditorTestBase
     // The other diary: 하늘 and 민지 (matched by name, not by id), observed
     // by 아빠 and 할머니;
     // 민지's notes two days ago, yesterday and today, and 하늘's today.
-    void make_diaries()
+    // Yesterday's photos are red here and blue there, unless given.
+    void make_diaries(const std::optional<QByteArray>& here_photo = photo(Qt::red),
+                      const std::optional<QByteArray>& there_photo = photo(Qt::blue))
     {
         {
             DatabaseManager here(diary_path());
@@ -93,7 +95,7 @@ class TestMergeWindow : public EditorTestBase
             QVERIFY(save_over(here, 1, day_text(3), QStringLiteral("엄마"), ONLY_HERE, {}, {}, {}, {}, {}));
             QVERIFY(save_over(here, 1, day_text(2), QStringLiteral("엄마"), SAME, {}, {}, {}, {}, {}));
             QVERIFY(save_over(here, 1, day_text(1), QStringLiteral("엄마"), HERE_TEXT, {}, {}, {},
-                              {QStringLiteral("기쁜")}, photo(Qt::red)));
+                              {QStringLiteral("기쁜")}, here_photo));
         }
         DatabaseManager there(other_path());
         there.add_user(QStringLiteral("하늘"));
@@ -102,7 +104,7 @@ class TestMergeWindow : public EditorTestBase
         there.add_observer(QStringLiteral("할머니"));
         QVERIFY(save_over(there, 2, day_text(2), QStringLiteral("엄마"), SAME, {}, {}, {}, {}, {}));
         QVERIFY(save_over(there, 2, day_text(1), QStringLiteral("아빠"), THERE_TEXT, {}, {}, {QStringLiteral("피곤한")},
-                          {}, photo(Qt::blue)));
+                          {}, there_photo));
         QVERIFY(save_over(there, 2, day_text(0), QStringLiteral("아빠"), ONLY_THERE, {}, {}, {}, {}, {}));
         QVERIFY(save_over(there, 1, day_text(0), QStringLiteral("할머니"), SKY_TEXT, {}, {}, {}, {}, {}));
     }
@@ -144,6 +146,8 @@ private slots:
     void each_answer_is_written_and_shown_data();
     void each_answer_is_written_and_shown();
     void nothing_is_decided_for_the_person();
+    void a_joined_note_asks_for_a_photo_only_when_there_are_two_data();
+    void a_joined_note_asks_for_a_photo_only_when_there_are_two();
     void unsaved_changes_are_asked_about_first_data();
     void unsaved_changes_are_asked_about_first();
     void files_that_are_not_merged_data();
@@ -319,6 +323,50 @@ void TestMergeWindow::nothing_is_decided_for_the_person()
     start_merge(*window, other_path());
     QVERIFY(shown);
     QVERIFY(copies_before_merge(diary_path()).isEmpty());
+}
+
+void TestMergeWindow::a_joined_note_asks_for_a_photo_only_when_there_are_two_data()
+{
+    QTest::addColumn<std::optional<QByteArray>>("here_photo");
+    QTest::addColumn<std::optional<QByteArray>>("there_photo");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("photo_from_there");
+    const std::optional<QByteArray> none;
+    QTest::newRow("two photos") << std::optional(photo(Qt::red)) << std::optional(photo(Qt::blue)) << true << true;
+    QTest::newRow("the same photo on both sides") << std::optional(photo(Qt::red)) << std::optional(photo(Qt::red))
+                                                  << false << false;
+    QTest::newRow("a photo only here") << std::optional(photo(Qt::red)) << none << false << false;
+    QTest::newRow("a photo only there") << none << std::optional(photo(Qt::blue)) << false << true;
+    QTest::newRow("no photo") << none << none << false << false;
+}
+
+void TestMergeWindow::a_joined_note_asks_for_a_photo_only_when_there_are_two()
+{
+    QFETCH(std::optional<QByteArray>, here_photo);
+    QFETCH(std::optional<QByteArray>, there_photo);
+    QFETCH(bool, asked);
+    QFETCH(bool, photo_from_there);
+    make_diaries(here_photo, there_photo);
+    auto window = open_on_conflict();
+    bool photo_row = false;
+    bool ready = false;
+    answer_merge([&](MergeDialog& dialog) {
+        dialog.choice_button(MergeChoice::Both)->click();
+        photo_row = dialog.photo_row()->isVisibleTo(&dialog);
+        ready = dialog.merge_button()->isEnabled();
+        if (!ready)
+            dialog.photo_button(true)->click();
+        dialog.merge_button()->click();
+        return dialog.result();
+    });
+    start_merge(*window, other_path());
+    QCOMPARE(photo_row, asked);
+    QCOMPARE(ready, !asked);
+    const std::optional<NoteData> joined = stored_note(DatabaseManager(diary_path()), 1, day_text(1));
+    QVERIFY(joined);
+    QVERIFY2(joined->emotion.contains(HERE_TEXT) && joined->emotion.contains(THERE_TEXT), qPrintable(joined->emotion));
+    const std::optional<QByteArray> kept = photo_from_there ? there_photo : here_photo;
+    QCOMPARE(joined->photo_data.value_or(QByteArray()), kept.value_or(QByteArray()));
 }
 
 void TestMergeWindow::unsaved_changes_are_asked_about_first_data()
