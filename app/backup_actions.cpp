@@ -133,26 +133,41 @@ void BackupActions::make_backup_on_request()
 
 std::optional<QString> BackupActions::make_copy_before_change()
 {
+    return make_kept_copy(false);
+}
+
+std::optional<QString> BackupActions::make_copy_before_merge()
+{
+    return make_kept_copy(true);
+}
+
+std::optional<QString> BackupActions::make_kept_copy(bool merge)
+{
     // Both copies take the backup folder's lock; the daily one is made
     // again after the next save.
     if (automatic_->running())
         automatic_copy_ended(automatic_->stop());
     const DiaryBackup backup(db_.path(), settings_);
     const QDateTime now = clock_();
-    const BackupOutcome outcome =
-        run_with_progress(window_, *on_request_, BACKUP_TITLE, QStringLiteral("💾 지우기 전에 백업을 만드는 중이에요…"),
-                          [backup, now](const CopyProgress& progress) {
-                              return backup.make_copy_before_change(now, progress);
-                          });
+    const BackupOutcome outcome = run_with_progress(
+        window_, *on_request_, BACKUP_TITLE,
+        merge ? QStringLiteral("💾 합치기 전에 백업을 만드는 중이에요…") : QStringLiteral("💾 지우기 전에 백업을 만드는 중이에요…"),
+        [backup, now, merge](const CopyProgress& progress) {
+            return merge ? backup.make_copy_before_merge(now, progress) : backup.make_copy_before_change(now, progress);
+        });
     switch (outcome.status) {
     case BackupStatus::Done:
         return outcome.path;
     case BackupStatus::Cancelled:
-        ask::information(window_, QStringLiteral("알림"), QStringLiteral("백업을 취소했습니다. 기록은 그대로입니다."));
+        ask::information(window_, QStringLiteral("알림"),
+                         merge ? QStringLiteral("백업을 취소했습니다. 일기는 그대로입니다.")
+                               : QStringLiteral("백업을 취소했습니다. 기록은 그대로입니다."));
         return std::nullopt;
     default:
         ask::critical(window_, QStringLiteral("오류"),
-                      QStringLiteral("백업을 만들지 못해 기록을 지우지 않았습니다:\n%1").arg(outcome.reason));
+                      (merge ? QStringLiteral("백업을 만들지 못해 일기를 합치지 않았습니다:\n%1")
+                             : QStringLiteral("백업을 만들지 못해 기록을 지우지 않았습니다:\n%1"))
+                          .arg(outcome.reason));
         return std::nullopt;
     }
 }

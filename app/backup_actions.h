@@ -53,6 +53,10 @@ public:
     // question where). The copy's path; none, when it was not made, after
     // saying why.
     std::optional<QString> make_copy_before_change();
+    // Before another diary is merged into this one: the same, as
+    // "…-합치기-전.db". None when it was not made (after saying why): then
+    // nothing may be merged.
+    std::optional<QString> make_copy_before_merge();
 
     // File → "백업에서 복원…": lists the copies, or takes any diary file,
     // confirms, restores with progress, reopens the store on the restored
@@ -72,6 +76,9 @@ private:
     void automatic_copy_ended(const BackupOutcome& outcome);
     bool confirm_restore(const QString& chosen, const BackupEntry* entry);
     void report_restore(const BackupOutcome& outcome);
+    // A kept copy before a deletion or a merge, with progress, saying why
+    // when none was made.
+    std::optional<QString> make_kept_copy(bool merge);
 
     QWidget* window_;
     DatabaseManager& db_;

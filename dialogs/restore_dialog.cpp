@@ -34,6 +34,8 @@ QString kind_words(BackupEntry::Kind kind)
         return QStringLiteral("복원 전 일기");
     case BackupEntry::Kind::BeforeDelete:
         return QStringLiteral("지우기 전 일기");
+    case BackupEntry::Kind::BeforeMerge:
+        return QStringLiteral("합치기 전 일기");
     }
     return {};
 }

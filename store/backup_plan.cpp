@@ -13,6 +13,7 @@ const QString BACKUP_FOLDER = QStringLiteral("백업");
 const QString MINUTE_FORMAT = QStringLiteral("yyyy-MM-dd-HHmm");
 const QString BEFORE_RESTORE_TAIL = QStringLiteral("-복원-전");
 const QString BEFORE_DELETE_TAIL = QStringLiteral("-지우기-전");
+const QString BEFORE_MERGE_TAIL = QStringLiteral("-합치기-전");
 const QString COPY_SUFFIX = QStringLiteral(".db");
 const QString EARLIER_PARTIAL_SUFFIX = QStringLiteral(".part");
 
@@ -49,6 +50,12 @@ QString BackupNames::before_delete(const QDateTime& taken, int number) const
         QStringLiteral("%1-%2%3%4").arg(base_, stamp(taken, number), BEFORE_DELETE_TAIL, COPY_SUFFIX));
 }
 
+QString BackupNames::before_merge(const QDateTime& taken, int number) const
+{
+    return QDir(folder_).filePath(
+        QStringLiteral("%1-%2%3%4").arg(base_, stamp(taken, number), BEFORE_MERGE_TAIL, COPY_SUFFIX));
+}
+
 QString BackupNames::on_request(const QDate& day) const
 {
     return QStringLiteral("%1-백업-%2.db").arg(base_, day.toString(QStringLiteral("yyyy-MM-dd")));
@@ -68,6 +75,9 @@ std::optional<CopyName> BackupNames::read(const QString& file_name) const
     } else if (middle.endsWith(BEFORE_DELETE_TAIL)) {
         name.kind = CopyName::Kind::BeforeDelete;
         middle.chop(BEFORE_DELETE_TAIL.size());
+    } else if (middle.endsWith(BEFORE_MERGE_TAIL)) {
+        name.kind = CopyName::Kind::BeforeMerge;
+        middle.chop(BEFORE_MERGE_TAIL.size());
     }
     // Exactly the digits of "2026-12-15-0930", with or without "-12번",
     // and nothing around them: another diary whose name begins like this

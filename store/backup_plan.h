@@ -11,7 +11,7 @@
 // What a name in the backup folder says about one of the diary's copies.
 struct CopyName
 {
-    enum class Kind { Automatic, BeforeRestore, BeforeDelete };
+    enum class Kind { Automatic, BeforeRestore, BeforeDelete, BeforeMerge };
     Kind kind = Kind::Automatic;
     // As the computer's clock had it when the copy was made, right or not.
     QDateTime taken;
@@ -45,6 +45,9 @@ public:
     // before a note was deleted. Like the copies before a restore, these are
     // no automatic copies: the retention rules never delete them.
     QString before_delete(const QDateTime& taken, int number) const;
+    // "{base}-yyyy-MM-dd-HHmm-{number}번-합치기-전.db", the diary as it was
+    // before another diary's notes were merged into it; kept like those.
+    QString before_merge(const QDateTime& taken, int number) const;
     // "{base}-백업-yyyy-MM-dd.db", the name offered for a copy made on request.
     QString on_request(const QDate& day) const;
 

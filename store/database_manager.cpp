@@ -4,7 +4,6 @@
 
 #include "store/own_schema.h"
 #include "store/search_schema.h"
-#include "store/seen_versions.h"
 #include "store/sqlite_handles.h"
 
 #include <sqlite3.h>
@@ -357,23 +356,6 @@ void add_own_indexes(Database& db)
     }
 }
 
-// The table of versions gone past is only a help for merging: a diary that
-// cannot take it now (read-only, a full disk, another program writing) is
-// used without it, and it is tried again at the next opening.
-void add_seen_versions(Database& db)
-{
-    if (db.read_only() || seen_versions::present(db))
-        return;
-    try {
-        WriteTransaction txn(db);
-        seen_versions::create(db);
-        txn.commit();
-    } catch (const StoreError&) {
-        if (db.damaged())
-            return;
-    }
-}
-
 } // namespace
 
 std::unique_ptr<Database> DatabaseManager::open_for_reading(const QString& path, bool immutable)
@@ -405,8 +387,7 @@ std::unique_ptr<Database> DatabaseManager::open_diary(const QString& path)
     try {
         if (has_all_tables(*db))
             check_readable(*db);
-        for (void (*step)(Database&) :
-             {leave_write_ahead_log, create_tables_on, migrate_on, add_own_indexes, add_seen_versions}) {
+        for (void (*step)(Database&) : {leave_write_ahead_log, create_tables_on, migrate_on, add_own_indexes}) {
             // Found damaged: opened for reading, nothing written.
             if (db->damaged())
                 break;

@@ -88,6 +88,9 @@ QList<BackupEntry> DiaryBackup::list_copies() const
         case CopyName::Kind::BeforeDelete:
             entry.kind = BackupEntry::Kind::BeforeDelete;
             break;
+        case CopyName::Kind::BeforeMerge:
+            entry.kind = BackupEntry::Kind::BeforeMerge;
+            break;
         }
         entry.taken = name->taken;
         entry.number = name->number;
@@ -247,10 +250,21 @@ BackupOutcome DiaryBackup::make_daily_copy(const QDateTime& now, const CopyProgr
 
 BackupOutcome DiaryBackup::make_copy_before_change(const QDateTime& now, const CopyProgress& progress) const
 {
+    return make_kept_copy(&BackupNames::before_delete, now, progress);
+}
+
+BackupOutcome DiaryBackup::make_copy_before_merge(const QDateTime& now, const CopyProgress& progress) const
+{
+    return make_kept_copy(&BackupNames::before_merge, now, progress);
+}
+
+BackupOutcome DiaryBackup::make_kept_copy(QString (BackupNames::*name)(const QDateTime&, int) const,
+                                          const QDateTime& now, const CopyProgress& progress) const
+{
     ExclusiveLock lock(names_.lock_file());
     if (const std::optional<BackupOutcome> not_now = take_folder(lock))
         return *not_now;
-    return write_copy(names_.diary(), names_.before_delete(now, next_number()), progress);
+    return write_copy(names_.diary(), (names_.*name)(now, next_number()), progress);
 }
 
 BackupOutcome DiaryBackup::make_copy_to(const QString& target, const CopyProgress& progress) const

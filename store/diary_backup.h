@@ -56,7 +56,7 @@ struct BackupOutcome
 // One copy that can be restored, as the restore dialog lists it.
 struct BackupEntry
 {
-    enum class Kind { Automatic, BeforeRestore, BeforeDelete };
+    enum class Kind { Automatic, BeforeRestore, BeforeDelete, BeforeMerge };
     QString path;
     Kind kind = Kind::Automatic;
     QDateTime taken;
@@ -102,6 +102,9 @@ public:
     // restoring with its time, made whenever asked, never deleted by the
     // retention rules, and no day's automatic copy.
     BackupOutcome make_copy_before_change(const QDateTime& now, const CopyProgress& progress = {}) const;
+    // The same before another diary is merged into this one, as
+    // "…-합치기-전.db": the merge can only be undone by a restore.
+    BackupOutcome make_copy_before_merge(const QDateTime& now, const CopyProgress& progress = {}) const;
     // A copy at a place the user chose; a file there is replaced.
     BackupOutcome make_copy_to(const QString& target, const CopyProgress& progress = {}) const;
 
@@ -132,6 +135,9 @@ private:
     // give instead.
     std::optional<BackupOutcome> take_folder(ExclusiveLock& lock) const;
     void remove_leftovers() const;
+    // A copy under `name(now, number)` in the backup folder, kept until removed by hand.
+    BackupOutcome make_kept_copy(QString (BackupNames::*name)(const QDateTime&, int) const, const QDateTime& now,
+                                 const CopyProgress& progress) const;
     // The number the next copy is given: one more than any copy's.
     int next_number() const;
 

@@ -159,17 +159,27 @@ QMap<NoteKey, ScannedNote> scan_notes(Database& db)
     return notes;
 }
 
-// The note of one child and day, read as the preview read it.
+// The note of one child and day, read as the preview read it: looked up
+// through the index by each user whose name has the key.
 std::optional<ScannedNote> scan_one(Database& db, const NoteKey& key)
 {
+    QList<qint64> users;
+    {
+        Statement names(db, "SELECT id, name FROM users WHERE name IS NOT NULL ORDER BY id");
+        while (names.step()) {
+            if (DatabaseManager::name_key(names.text(1)) == key.first)
+                users.append(names.int64(0));
+        }
+    }
     PhotoHeads photos(db);
     const QByteArray sql = QByteArray(has_photo_column(db) ? SCAN_NOTES : SCAN_NOTES_WITHOUT_PHOTOS)
-                           + " AND n.date = ? ORDER BY n.id";
-    Statement scan(db, sql.constData());
-    scan.bind(1, key.second);
-    while (scan.step()) {
-        if (DatabaseManager::name_key(scan.text(1)) == key.first)
-            return scanned_from(scan, photos);
+                           + " AND n.user_id = ? AND n.date = ?";
+    for (const qint64 user : users) {
+        CachedStatement scan(db, sql.constData());
+        scan->bind(1, user);
+        scan->bind(2, key.second);
+        if (scan->step())
+            return scanned_from(*scan, photos);
     }
     return std::nullopt;
 }

@@ -166,11 +166,23 @@ const char* DatabaseManager::note_columns() const
 void DatabaseManager::remember_gone_past(qint64 user_id, const QString& date, const NoteVersion& old,
                                          const NoteVersion* replaced_by)
 {
-    if (old.is_none() || (replaced_by && *replaced_by == old) || !seen_versions::present(*conn))
+    if (old.is_none() || (replaced_by && *replaced_by == old))
         return;
-    // A version holds the columns after the date.
-    const QVariantList stored = QVariantList{QVariant(date)} + old.content_;
-    seen_versions::remember_for_user(*conn, user_id, date, seen_versions::digest_of_stored(stored));
+    // Only a help for merging: when another program's object stands in
+    // the table's way, the change is made all the same. A failure that ends
+    // the transaction (a full disk) is the change's own.
+    try {
+        // Made by the first change that leaves a version behind: opening a
+        // diary writes nothing new into it.
+        if (!seen_versions::present(*conn))
+            seen_versions::create(*conn);
+        // A version holds the columns after the date.
+        const QVariantList stored = QVariantList{QVariant(date)} + old.content_;
+        seen_versions::remember_for_user(*conn, user_id, date, seen_versions::digest_of_stored(stored));
+    } catch (const StoreError&) {
+        if (conn->damaged() || sqlite3_get_autocommit(conn->handle()))
+            throw;
+    }
 }
 
 NoteVersion DatabaseManager::stored_version(qint64 user_id, const QString& date)

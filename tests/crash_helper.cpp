@@ -4,10 +4,12 @@
 // day each time) until it is killed, or makes one daily copy (run under
 // another user's id), or it holds a write transaction on a
 // diary until told to let go, or it opens a diary the moment it is told to,
-// as a copy of the program starting does.
+// as a copy of the program starting does, or it merges another diary into
+// a diary, announcing when it is ready to write and when it has written.
 #include "store/database_manager.h"
 #include "store/note_search.h"
 #include "store/diary_backup.h"
+#include "store/diary_merge.h"
 #include "support/crash_notes.h"
 #include "support/faulty_vfs.h"
 
@@ -120,6 +122,26 @@ int open_when_told(const QString& path)
     }
 }
 
+// Every conflict answered with the other side, the photo from there.
+int merge_once(const QString& path, const QString& other)
+{
+    DatabaseManager db(path);
+    const MergePreview preview = preview_merge(db, other);
+    QHash<int, MergeDecision> decisions;
+    for (int i = 0; i < preview.items.size(); ++i)
+        decisions.insert(i, {MergeChoice::There, true});
+    std::printf("ready\n");
+    std::fflush(stdout);
+    const MergeResult result = apply_merge(db, preview, decisions);
+    if (!result.done) {
+        std::printf("failed: %s\n", result.reason.toUtf8().constData());
+        return 3;
+    }
+    std::printf("merged\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -136,6 +158,8 @@ int main(int argc, char* argv[])
         return hold_write_lock(args[2]);
     if (args.size() == 3 && args[1] == QLatin1String("open"))
         return open_when_told(args[2]);
-    std::fprintf(stderr, "usage: crash_helper save <diary> <first> | backup <diary> <first day> | daily <diary> <when> | lock <diary> | open <diary>\n");
+    if (args.size() == 4 && args[1] == QLatin1String("merge"))
+        return merge_once(args[2], args[3]);
+    std::fprintf(stderr, "usage: crash_helper save <diary> <first> | backup <diary> <first day> | daily <diary> <when> | lock <diary> | open <diary> | merge <diary> <other>\n");
     return 2;
 }

@@ -1,9 +1,13 @@
 // A child process saves notes as fast as it can and is killed at random
 // moments; whatever it was told had been saved must be in the file, whole.
 // Another makes the daily copy over and over and is killed the same way:
-// every copy under a real name is whole, and the diary is untouched.
+// every copy under a real name is whole, and the diary is untouched. A
+// third merges another diary into one and is killed while it writes: the
+// diary is as it was, or wholly merged once the merge was announced.
 #include "store/database_manager.h"
 #include "store/diary_backup.h"
+#include "store/diary_merge.h"
+#include "store/note_search.h"
 #include "support/backups.h"
 #include "support/crash_notes.h"
 #include "support/raw_db.h"
@@ -196,6 +200,85 @@ private slots:
         QCOMPARE(int(after.status), int(BackupStatus::Done));
         QCOMPARE(unfinished_files(folder), QStringList());
         QCOMPARE(all_notes(after.path), notes);
+    }
+
+    void killedMergeLeavesDiaryWhole()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("DoranDiary.db"));
+        const QString other = dir.filePath(QStringLiteral("laptop.db"));
+        const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/crash_helper");
+        // Half the other's days are here too, written otherwise; it has a child of its own.
+        make_large_diary(path, 20, 40'000);
+        make_large_diary(other, 60, 60'000);
+        {
+            DatabaseManager db(other);
+            const qint64 child = *db.add_user(QStringLiteral("바다"));
+            for (int i = 0; i < 10; ++i)
+                QVERIFY(save_over(db, child, QDate(2021, 1, 1).addDays(i).toString(Qt::ISODate), FIXTURE_OBSERVER,
+                                  QStringLiteral("바다 %1").arg(i), {}, {}, {}, {}, noise(50'000, quint32(i + 99))));
+        }
+        {
+            DatabaseManager db(path);
+            NoteSearch(db).build_search_index();
+        }
+        const QByteArray diary = file_bytes(path);
+        const QList<QVariantList> before = all_notes(path);
+        const QList<QVariantList> users_before = RawDb(path).rows("SELECT * FROM users ORDER BY id");
+
+        // The diary wholly merged, and how long the writing takes here and now.
+        const QString merged = dir.filePath(QStringLiteral("merged.db"));
+        QVERIFY(QFile::copy(path, merged));
+        QElapsedTimer timer;
+        {
+            QProcess child;
+            child.start(helper, {QStringLiteral("merge"), merged, other});
+            QVERIFY(child.waitForReadyRead(30'000));
+            timer.start();
+            QVERIFY(child.waitForFinished(30'000));
+            QVERIFY2(child.readAllStandardOutput().contains("merged"), "the merge itself failed");
+        }
+        const quint32 merge_us = quint32(qMax<qint64>(2000, timer.nsecsElapsed() / 1000));
+        const QList<QVariantList> after = all_notes(merged);
+        const QList<QVariantList> users_after = RawDb(merged).rows("SELECT * FROM users ORDER BY id");
+        QCOMPARE(after.size(), 20 + 40 + 10);
+
+        QRandomGenerator random(20261218);
+        int interrupted = 0;
+        int mid_write = 0;
+        for (int round = 0; round < 30; ++round) {
+            write_file(path, diary);
+            QFile::remove(path + QStringLiteral("-journal"));
+            QProcess child;
+            child.start(helper, {QStringLiteral("merge"), path, other});
+            QVERIFY2(child.waitForStarted(5000), qPrintable(child.errorString()));
+            QVERIFY(child.waitForReadyRead(30'000));
+            QThread::usleep(random.bounded(merge_us));
+            child.kill();
+            QVERIFY(child.waitForFinished(5000));
+            const QByteArray output = child.readAllStandardOutput();
+            QVERIFY2(!output.contains("failed"), output.constData());
+            const bool announced = output.contains("merged\n");
+            // A journal left behind: the kill came while the merge was being written.
+            if (QFileInfo(path + QStringLiteral("-journal")).size() > 0)
+                ++mid_write;
+
+            // Opening after the kill is what rolls a half-written merge back.
+            QCOMPARE(integrity_of(path), QStringLiteral("ok"));
+            const QList<QVariantList> now = all_notes(path);
+            QVERIFY2(now == before || now == after, qPrintable(QStringLiteral("round %1: %2 notes, neither before nor after")
+                                                                    .arg(round).arg(now.size())));
+            QCOMPARE(RawDb(path).rows("SELECT * FROM users ORDER BY id"), now == before ? users_before : users_after);
+            if (announced)
+                QCOMPARE(now.size(), after.size());
+            if (now == before)
+                ++interrupted;
+            QCOMPARE(search_index_differences(path), QString());
+        }
+        std::printf("merge kill rounds: 30, left as before: %d, killed while writing: %d\n", interrupted, mid_write);
+        QVERIFY(interrupted >= 5);
+        QVERIFY(mid_write >= 3);
     }
 };
 

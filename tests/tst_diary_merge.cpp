@@ -3,6 +3,7 @@
 // other files refused untouched, and the copies sync tools leave beside a
 // diary.
 #include "store/database_manager.h"
+#include "store/diary_backup.h"
 #include "store/diary_merge.h"
 #include "store/note_search.h"
 #include "support/backups.h"
@@ -462,6 +463,35 @@ private slots:
         QCOMPARE(integrity_of(here_path), QStringLiteral("ok"));
         DatabaseManager reopened(here_path);
         QVERIFY(!reopened.damaged());
+    }
+
+    // The copy made before a merge: listed for restoring as its own kind,
+    // holding the diary as it was, and never deleted by the daily rules.
+    void copyBeforeMergeListedAndKept()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("DoranDiary.db"));
+        make_with_note(path, QStringLiteral("합치기 전"), 3);
+        const QList<QVariantList> notes = all_notes(path);
+        const QDateTime now(QDate(2026, 12, 18), QTime(10, 10));
+        const BackupOutcome copy = DiaryBackup(path).make_copy_before_merge(now);
+        QCOMPARE(int(copy.status), int(BackupStatus::Done));
+        QCOMPARE(QFileInfo(copy.path).fileName(), QStringLiteral("DoranDiary-2026-12-18-1010-1번-합치기-전.db"));
+        QCOMPARE(all_notes(copy.path), notes);
+
+        BackupSettings keep_one;
+        keep_one.retention.always_kept = 1;
+        keep_one.retention.daily = 1;
+        keep_one.retention.weekly = 0;
+        keep_one.retention.size_factor = 1;
+        const DiaryBackup strict(path, keep_one);
+        for (int day = 1; day <= 3; ++day)
+            QCOMPARE(int(strict.make_daily_copy(now.addDays(day)).status), int(BackupStatus::Done));
+        const QList<BackupEntry> listed = strict.list_copies();
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(int(listed.last().kind), int(BackupEntry::Kind::BeforeMerge));
+        QCOMPARE(listed.last().path, QFileInfo(copy.path).absoluteFilePath());
+        QCOMPARE(listed.last().notes, 1);
     }
 
     void conflictCopiesFound_data()
