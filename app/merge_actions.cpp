@@ -186,7 +186,7 @@ void MergeActions::merge_other_diary()
     if (Prompts::current().exec_dialog(dialog) != QDialog::Accepted || dialog.undecided() > 0)
         return;
 
-    const std::optional<QString> copy = w_.backups.make_copy_before_change();
+    const std::optional<QString> copy = w_.backups.make_copy_before_merge();
     if (!copy)
         return;
     MergeResult result;

@@ -68,7 +68,7 @@ QString status_text(const DiaryWindow& window)
 QStringList copies_before_merge(const QString& diary)
 {
     return QDir(QFileInfo(diary).dir().filePath(QStringLiteral("백업")))
-        .entryList({QStringLiteral("*지우기-전.db")}, QDir::Files);
+        .entryList({QStringLiteral("*합치기-전.db")}, QDir::Files);
 }
 
 } // namespace
