@@ -155,6 +155,7 @@ private slots:
     void a_failed_merge_leaves_the_diary_as_it_was_data();
     void a_failed_merge_leaves_the_diary_as_it_was();
     void conflict_copies_are_told_once_and_offered_first();
+    void a_damaged_diary_takes_nothing_in();
 };
 
 void TestMergeWindow::each_answer_is_written_and_shown_data()
@@ -551,6 +552,28 @@ void TestMergeWindow::conflict_copies_are_told_once_and_offered_first()
     window->menu_action(QStringLiteral("다른 일기 합치기…"))->trigger();
     QVERIFY(prompts->asked_titles.contains(QStringLiteral("합칠 일기 고르기")));
     QCOMPARE(QDir(prompts->last_open_dir), QDir(dir->path()));
+}
+
+
+void TestMergeWindow::a_damaged_diary_takes_nothing_in()
+{
+    make_diaries();
+    const QList<QVariantList> notes_before = all_notes(diary_path());
+    auto window = open_on_conflict();
+    window->diary().mark_damaged(QStringLiteral("database disk image is malformed"));
+    window->emotion_text->setPlainText(QStringLiteral("고치던 글"));
+    answer_merge([](MergeDialog&) { return int(QDialog::Accepted); });
+    start_merge(*window, other_path());
+
+    // Refused before anything is asked: the typed text stays on the form.
+    QVERIFY(prompts->questions.isEmpty());
+    QVERIFY(prompts->asked_titles.isEmpty());
+    QCOMPARE(prompts->messages.size(), 1);
+    QCOMPARE(prompts->messages.first().icon, Prompts::Icon::Warning);
+    QCOMPARE(prompts->messages.first().text,
+             QStringLiteral("일기 파일이 손상되어 읽기 전용으로 열려 있습니다. 파일에는 아무것도 쓰지 않았습니다."));
+    QCOMPARE(window->emotion_text->toPlainText(), QStringLiteral("고치던 글"));
+    QCOMPARE(all_notes(diary_path()), notes_before);
 }
 
 QTEST_MAIN(TestMergeWindow)
