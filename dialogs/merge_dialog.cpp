@@ -169,6 +169,20 @@ QWidget* MergeDialog::make_summary()
                                   QStringLiteral("⚖️ 서로 다른 노트\n%1개").arg(count_words(preview_.conflicts))));
     column->addLayout(counts);
 
+    // Notes the other diary changed since a merge that this one has not
+    // touched since come in without a question: they are still named.
+    int newer_there = 0;
+    for (const MergeItem& item : preview_.items)
+        newer_there += item.kind == MergeKind::Added && item.here ? 1 : 0;
+    auto* newer = new QLabel(QStringLiteral("🔄 새로 들어올 노트 중 %1개는 지난번 합친 뒤 저쪽에서만 고친 노트라, "
+                                            "이쪽의 옛 노트를 바꿔요.")
+                                 .arg(count_words(newer_there)));
+    newer->setObjectName(QStringLiteral("merge_newer_there"));
+    newer->setWordWrap(true);
+    newer->setAlignment(Qt::AlignCenter);
+    newer->setVisible(newer_there > 0);
+    column->addWidget(newer);
+
     QStringList names;
     if (!preview_.new_users.isEmpty())
         names << QStringLiteral("사용자 %1").arg(preview_.new_users.join(QStringLiteral(", ")));

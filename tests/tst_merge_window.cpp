@@ -156,6 +156,7 @@ private slots:
     void a_failed_merge_leaves_the_diary_as_it_was();
     void conflict_copies_are_told_once_and_offered_first();
     void a_damaged_diary_takes_nothing_in();
+    void a_note_changed_there_since_the_last_merge_is_named();
 };
 
 void TestMergeWindow::each_answer_is_written_and_shown_data()
@@ -574,6 +575,42 @@ void TestMergeWindow::a_damaged_diary_takes_nothing_in()
              QStringLiteral("일기 파일이 손상되어 읽기 전용으로 열려 있습니다. 파일에는 아무것도 쓰지 않았습니다."));
     QCOMPARE(window->emotion_text->toPlainText(), QStringLiteral("고치던 글"));
     QCOMPARE(all_notes(diary_path()), notes_before);
+}
+
+
+void TestMergeWindow::a_note_changed_there_since_the_last_merge_is_named()
+{
+    make_diaries();
+    auto window = open_on_conflict();
+    answer_merge([](MergeDialog& dialog) {
+        dialog.all_there_button()->click();
+        dialog.merge_button()->click();
+        return dialog.result();
+    });
+    start_merge(*window, other_path());
+    QVERIFY(status_text(*window).startsWith(QStringLiteral("✅")));
+
+    // Only the other computer writes that day again: no question, but the
+    // preview says that a note here is replaced.
+    const QString later = QStringLiteral("집에서 다시 고친 글");
+    {
+        DatabaseManager there(other_path());
+        QVERIFY(save_over(there, 2, note_of(day_text(1), QStringLiteral("아빠"), later)).outcome == SaveOutcome::Saved);
+    }
+    QString named;
+    int conflicts = -1;
+    answer_merge([&](MergeDialog& dialog) {
+        const auto* label = dialog.findChild<QLabel*>(QStringLiteral("merge_newer_there"));
+        named = label && label->isVisibleTo(&dialog) ? label->text() : QString();
+        conflicts = dialog.conflict_list() ? dialog.conflict_list()->count() : 0;
+        dialog.merge_button()->click();
+        return dialog.result();
+    });
+    start_merge(*window, other_path());
+    QCOMPARE(conflicts, 0);
+    QCOMPARE(named, QStringLiteral("🔄 새로 들어올 노트 중 1개는 지난번 합친 뒤 저쪽에서만 고친 노트라, 이쪽의 옛 노트를 바꿔요."));
+    QCOMPARE(stored_note(DatabaseManager(diary_path()), 1, day_text(1))->emotion, later);
+    QCOMPARE(window->emotion_text->toPlainText(), later);
 }
 
 QTEST_MAIN(TestMergeWindow)
