@@ -2,6 +2,7 @@
 // preview, and the writing of the merge against copying the same rows
 // through the bare C API.
 #include "bench_support.h"
+#include "store/database_copy.h"
 #include "store/database_manager.h"
 #include "store/diary_merge.h"
 
@@ -12,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -54,21 +56,23 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// The sample diary without the month, kept in the cache beside it under a
-// name of its own (the sample itself is only read).
-QString diary_without_month(BenchContext& ctx, const QString& sample)
+// The sample diary, copied into the cache beside it under a name of its own
+// (the sample itself is only read). SQLite's online backup, so that a copy
+// taken while another run writes the sample is still one whole diary.
+QString here_path(BenchContext& ctx, const QString& sample)
 {
-    const QString path = QDir(ctx.cache_dir()).filePath(QFileInfo(sample).completeBaseName()
-                                                        + QStringLiteral("-merge-here.db"));
-    if (QFileInfo::exists(path) && QFileInfo(path).lastModified() >= QFileInfo(sample).lastModified())
-        return path;
+    return QDir(ctx.cache_dir()).filePath(QFileInfo(sample).completeBaseName() + QStringLiteral("-merge-here.db"));
+}
+
+void copy_sample(const QString& sample, const QString& path)
+{
     std::fprintf(stderr, "copying the sample diary to %s for the merge cases\n", qPrintable(path));
     const QString partial = path + QStringLiteral(".part");
-    QFile::remove(partial);
+    copy_database(sample, partial, CopyOptions{});
+    QFile::remove(path + QStringLiteral("-journal"));
     QFile::remove(path);
-    if (!QFile::copy(sample, partial) || !QFile::rename(partial, path))
+    if (!QFile::rename(partial, path))
         throw BenchFailure(QStringLiteral("cannot copy %1 to %2").arg(sample, path));
-    return path;
 }
 
 // Takes the month out again (and what the diary remembers of having had
@@ -154,29 +158,55 @@ struct MergeSetup
     int month = 0;
 };
 
+// A preview that finds exactly the month to add, and nothing else; none
+// when the copy no longer matches the sample (another run wrote the sample).
+std::optional<MergePreview> month_preview(const MergeSetup& setup)
+{
+    DatabaseManager db(setup.here);
+    MergePreview preview = preview_merge(db, setup.other);
+    if (preview.added != setup.month || preview.conflicts != 0 || preview.items.size() != setup.month)
+        return std::nullopt;
+    return preview;
+}
+
 MergeSetup prepare(BenchContext& ctx)
 {
     MergeSetup setup;
     setup.other = ctx.diary(ctx.large_plan());
-    setup.here = diary_without_month(ctx, setup.other);
+    setup.here = here_path(ctx, setup.other);
     setup.month = month_rows(setup.other);
     if (setup.month == 0)
         throw BenchFailure(QStringLiteral("the sample diary has no notes in %1").arg(QLatin1String(MONTH_FROM)));
+    bool fresh = false;
+    if (!QFileInfo::exists(setup.here)) {
+        copy_sample(setup.other, setup.here);
+        fresh = true;
+    }
+    try {
+        remove_month(setup.here);
+        if (month_preview(setup))
+            return setup;
+    } catch (const std::exception&) {
+        if (fresh)
+            throw;
+    }
+    if (fresh)
+        throw BenchFailure(QStringLiteral("a fresh copy of the sample does not differ from it by the month"));
+    copy_sample(setup.other, setup.here);
     remove_month(setup.here);
+    if (!month_preview(setup))
+        throw BenchFailure(QStringLiteral("a fresh copy of the sample does not differ from it by the month"));
     return setup;
 }
 
-// A preview that finds exactly the month to add, and nothing else.
 MergePreview checked_preview(DatabaseManager& db, const MergeSetup& setup)
 {
     MergePreview preview = preview_merge(db, setup.other);
     if (preview.added != setup.month || preview.conflicts != 0 || preview.items.size() != setup.month)
-        throw BenchFailure(QStringLiteral("the preview finds %1 notes to add and %2 conflicts, not the month's %3 "
-                                          "(the cached copy differs from the sample: delete %4)")
+        throw BenchFailure(QStringLiteral("the preview finds %1 notes to add and %2 conflicts, not the month's %3")
                                .arg(preview.added)
                                .arg(preview.conflicts)
-                               .arg(setup.month)
-                               .arg(setup.here));
+                               .arg(setup.month));
     return preview;
 }
 
@@ -195,7 +225,7 @@ CaseLine preview_line(BenchContext& ctx, const MergeSetup& setup)
     }
     CaseLine line = time_line(QStringLiteral("merge-preview"), {median(ours), median(base)}, Goal::within_ms(1000));
     line.detail = QStringLiteral("the preview of merging two diaries of %1 notes that differ in %2 notes of a "
-                                 "month, photos left unread but for their first 4 KiB; the floor reads the same "
+                                 "month, photos left unread but for their size and first KiB; the floor reads the same "
                                  "rows without photos through the bare C API")
                       .arg(read_both(setup.here, setup.other) / 2)
                       .arg(setup.month);

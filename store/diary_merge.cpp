@@ -18,7 +18,9 @@
 
 #include <sqlite3.h>
 
+#include <exception>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -34,15 +36,16 @@ const char* const UPSERT_NOTE =
     "mood_high = excluded.mood_high, "
     "photo_data = excluded.photo_data";
 
-// What the preview reads of a note: everything but the photo's bytes.
+// What the preview reads of a note: everything but the photo's bytes. The
+// photo is named once, in typeof(), which SQLite answers from the row's
+// header: any other use of the column would load the whole photo.
 const char* const SCAN_NOTES =
     "SELECT n.id, u.name, n.date, n.observer_name, n.emotion_text, n.growth_text, n.learning_text, "
-    "n.mood_low, n.mood_high, typeof(n.photo_data), "
-    "CASE WHEN typeof(n.photo_data) IN ('integer', 'real') THEN CAST(n.photo_data AS TEXT) END "
+    "n.mood_low, n.mood_high, typeof(n.photo_data) "
     "FROM notes n JOIN users u ON u.id = n.user_id WHERE u.name IS NOT NULL";
 const char* const SCAN_NOTES_WITHOUT_PHOTOS =
     "SELECT n.id, u.name, n.date, n.observer_name, n.emotion_text, n.growth_text, n.learning_text, "
-    "n.mood_low, n.mood_high, 'null', NULL "
+    "n.mood_low, n.mood_high, 'null' "
     "FROM notes n JOIN users u ON u.id = n.user_id WHERE u.name IS NOT NULL";
 
 // A child's note of a day, as both diaries can name it.
@@ -97,6 +100,13 @@ public:
         return size;
     }
 
+    QByteArray number_as_text(qint64 row)
+    {
+        Statement select(db_, "SELECT CAST(photo_data AS TEXT) FROM notes WHERE id = ?");
+        select.bind(1, row);
+        return select.step() ? select.text(0).toUtf8() : QByteArray();
+    }
+
 private:
     [[noreturn]] void fail(int rc)
     {
@@ -124,10 +134,16 @@ ScannedNote scanned_from(Statement& row, PhotoHeads& photos)
     ScannedNote scanned;
     scanned.row = row.int64(0);
     scanned.user = row.text(1);
-    QVariantList values;
-    for (int column = 2; column <= 8; ++column)
-        values.append(row.value(column));
-    scanned.note = note_from_stored(values);
+    // As note_from_stored reads them, straight from SQLite's text.
+    NoteData& note = scanned.note;
+    note.stored_date = row.text(2);
+    note.date = date_from_stored(note.stored_date);
+    note.observer = row.text(3);
+    note.emotion = row.text(4);
+    note.growth = row.text(5);
+    note.learning = row.text(6);
+    note.mood_low = split_moods(row.text(7));
+    note.mood_high = split_moods(row.text(8));
     const QByteArrayView type = row.utf8(9);
     QByteArray head;
     qint64 size = 0;
@@ -135,7 +151,8 @@ ScannedNote scanned_from(Statement& row, PhotoHeads& photos)
         size = photos.read(scanned.row, head);
         scanned.has_photo = true;
     } else if (type == "integer" || type == "real") {
-        head = row.text(10).toUtf8();
+        // Another tool's number where a photo belongs, read as the editor reads it.
+        head = photos.number_as_text(scanned.row);
         size = head.size();
         scanned.has_photo = true;
     }
@@ -148,9 +165,13 @@ QMap<NoteKey, ScannedNote> scan_notes(Database& db)
     QMap<NoteKey, ScannedNote> notes;
     PhotoHeads photos(db);
     Statement scan(db, has_photo_column(db) ? SCAN_NOTES : SCAN_NOTES_WITHOUT_PHOTOS);
+    QHash<QString, QString> user_keys;
     while (scan.step()) {
         ScannedNote note = scanned_from(scan, photos);
-        const NoteKey key{DatabaseManager::name_key(note.user), note.note.stored_date};
+        auto user_key = user_keys.constFind(note.user);
+        if (user_key == user_keys.cend())
+            user_key = user_keys.insert(note.user, DatabaseManager::name_key(note.user));
+        const NoteKey key{*user_key, note.note.stored_date};
         // Two children whose names are alike in a file another tool wrote:
         // the first one's note stands for the day.
         if (!notes.contains(key))
@@ -353,6 +374,26 @@ void import_seen(Database& here, Database& other, bool other_has_table, const No
         seen_versions::remember(here, key.first, key.second, select.value(0).toByteArray());
 }
 
+// What the preview needs of one file.
+struct SideScan
+{
+    QList<NamedEntry> users, observers;
+    QMap<NoteKey, ScannedNote> notes;
+    // Whether the file has the table of versions gone past.
+    bool seen = false;
+};
+
+SideScan scan_side(Database& db)
+{
+    ReadTransaction read(db);
+    SideScan side;
+    side.users = names_of(db, "users");
+    side.observers = names_of(db, "observers");
+    side.notes = scan_notes(db);
+    side.seen = seen_table_usable(db);
+    return side;
+}
+
 } // namespace
 
 MergePreview preview_merge(DatabaseManager& here, const QString& other_path)
@@ -362,25 +403,40 @@ MergePreview preview_merge(DatabaseManager& here, const QString& other_path)
     std::unique_ptr<Database> other = open_other(here, other_path);
     Database& mine = here.connection();
 
-    // Each file is read as one save left it.
-    std::optional<ReadTransaction> there_read, here_read;
-    QMap<NoteKey, ScannedNote> here_notes, there_notes;
-    QList<NamedEntry> here_users, here_observers, there_users, there_observers;
-    bool here_seen = false, there_seen = false;
+    // The two files are read at once, each in a thread of its own on its
+    // own connection, and each as one save left it.
+    SideScan there_side, here_side;
+    std::exception_ptr there_failed;
+    std::thread there_thread([&] {
+        try {
+            there_side = scan_side(*other);
+        } catch (...) {
+            there_failed = std::current_exception();
+        }
+    });
+    std::exception_ptr here_failed;
     try {
-        there_read.emplace(*other);
-        there_users = names_of(*other, "users");
-        there_observers = names_of(*other, "observers");
-        there_notes = scan_notes(*other);
-        there_seen = seen_table_usable(*other);
+        here_side = scan_side(mine);
+    } catch (...) {
+        here_failed = std::current_exception();
+    }
+    there_thread.join();
+    try {
+        if (there_failed)
+            std::rethrow_exception(there_failed);
     } catch (const StoreError& e) {
         rethrow_described(e);
     }
-    here_read.emplace(mine);
-    here_users = names_of(mine, "users");
-    here_observers = names_of(mine, "observers");
-    here_notes = scan_notes(mine);
-    here_seen = seen_table_usable(mine);
+    if (here_failed)
+        std::rethrow_exception(here_failed);
+    const QMap<NoteKey, ScannedNote>& here_notes = here_side.notes;
+    const QMap<NoteKey, ScannedNote>& there_notes = there_side.notes;
+    const QList<NamedEntry>& here_users = here_side.users;
+    const QList<NamedEntry>& here_observers = here_side.observers;
+    const QList<NamedEntry>& there_users = there_side.users;
+    const QList<NamedEntry>& there_observers = there_side.observers;
+    const bool here_seen = here_side.seen;
+    const bool there_seen = there_side.seen;
 
     QSet<QString> user_keys = keys_of(here_users);
     for (const NamedEntry& user : there_users) {

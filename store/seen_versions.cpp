@@ -4,6 +4,9 @@
 #include "store/sqlite_handles.h"
 
 #include <QCryptographicHash>
+#include <QHash>
+
+#include <cstring>
 
 namespace seen_versions {
 
@@ -25,10 +28,42 @@ void add_text(QCryptographicHash& hash, const QString& text)
 
 } // namespace
 
+// A quick 64-bit mix of the photo's first bytes: hashing them with the
+// digest's own function would cost more than reading them.
+quint64 mix_head(QByteArrayView head)
+{
+    quint64 h = 0x243F6A8885A308D3ull ^ quint64(head.size());
+    const char* p = head.data();
+    qsizetype left = head.size();
+    while (left > 0) {
+        quint64 word = 0;
+        const qsizetype n = std::min<qsizetype>(left, 8);
+        std::memcpy(&word, p, size_t(n));
+        h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+        p += n;
+        left -= n;
+    }
+    return h;
+}
+
+// The name key of an observer, kept for the names a diary has: a diary of
+// ten years names the same few thousands of times.
+QString observer_key(const QString& name)
+{
+    thread_local QHash<QString, QString> keys;
+    auto found = keys.constFind(name);
+    if (found != keys.cend())
+        return *found;
+    if (keys.size() > 1000)
+        keys.clear();
+    return *keys.insert(name, DatabaseManager::name_key(name));
+}
+
 QByteArray digest(const NoteData& note, bool has_photo, qint64 photo_size, QByteArrayView photo_head)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    add_text(hash, DatabaseManager::name_key(note.observer));
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    add_text(hash, observer_key(note.observer));
     add_text(hash, note.emotion);
     add_text(hash, note.growth);
     add_text(hash, note.learning);
@@ -36,9 +71,10 @@ QByteArray digest(const NoteData& note, bool has_photo, qint64 photo_size, QByte
     add_text(hash, note.mood_high.join(QChar(0x1f)));
     const qint64 size = has_photo ? photo_size : -1;
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
-    if (has_photo)
-        hash.addData(photo_head.first(std::min<qint64>(photo_head.size(), PHOTO_HEAD)));
-    // Half the digest is plenty to tell a few thousand versions of one note apart.
+    if (has_photo) {
+        const quint64 mixed = mix_head(photo_head.first(std::min<qint64>(photo_head.size(), PHOTO_HEAD)));
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(&mixed), sizeof mixed));
+    }
     return hash.result().left(16);
 }
 

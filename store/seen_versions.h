@@ -22,10 +22,12 @@ extern const char* const TABLE;
 extern const char* const CREATE_TABLE;
 
 // A photo's size and first bytes stand for the photo: reading whole photos
-// would read the whole file (gigabytes after ten years) for every merge,
-// while two photos taken apart that agree in size and first bytes to the
-// byte do not occur.
-inline constexpr qint64 PHOTO_HEAD = 4096;
+// would read the whole file (gigabytes after ten years) for every merge.
+// The first kilobyte holds the picture's size and tables and the start of
+// its first rows, and mostly lies on the page of the note's row itself,
+// which the texts are read from anyway: two photos of one size that agree
+// in it to the byte are one photo.
+inline constexpr qint64 PHOTO_HEAD = 1024;
 
 // A short digest of what a reader sees of a note: its texts, moods and
 // observer (by name key) and the photo (size and first bytes); the date and
