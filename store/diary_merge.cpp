@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <exception>
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -40,13 +41,11 @@ const char* const UPSERT_NOTE =
 // photo is named once, in typeof(), which SQLite answers from the row's
 // header: any other use of the column would load the whole photo.
 const char* const SCAN_NOTES =
-    "SELECT n.id, u.name, n.date, n.observer_name, n.emotion_text, n.growth_text, n.learning_text, "
-    "n.mood_low, n.mood_high, typeof(n.photo_data) "
-    "FROM notes n JOIN users u ON u.id = n.user_id WHERE u.name IS NOT NULL";
+    "SELECT id, user_id, date, observer_name, emotion_text, growth_text, learning_text, mood_low, mood_high, "
+    "typeof(photo_data) FROM notes";
 const char* const SCAN_NOTES_WITHOUT_PHOTOS =
-    "SELECT n.id, u.name, n.date, n.observer_name, n.emotion_text, n.growth_text, n.learning_text, "
-    "n.mood_low, n.mood_high, 'null' "
-    "FROM notes n JOIN users u ON u.id = n.user_id WHERE u.name IS NOT NULL";
+    "SELECT id, user_id, date, observer_name, emotion_text, growth_text, learning_text, mood_low, mood_high, "
+    "'null' FROM notes";
 
 // A child's note of a day, as both diaries can name it.
 using NoteKey = QPair<QString, QString>; // name key of the child, date as stored
@@ -55,6 +54,7 @@ struct ScannedNote
 {
     qint64 row = 0;
     QString user;
+    // Filled only for the notes the preview shows (see with_note).
     NoteData note;
     bool has_photo = false;
     QByteArray version;
@@ -128,22 +128,13 @@ private:
     sqlite3_blob* blob_ = nullptr;
 };
 
-// One row of SCAN_NOTES, photo digested from its head.
+// One row of SCAN_NOTES, digested from SQLite's own bytes (the photo from
+// its head) without making texts of them: ten years of notes are read so.
 ScannedNote scanned_from(Statement& row, PhotoHeads& photos)
 {
     ScannedNote scanned;
     scanned.row = row.int64(0);
-    scanned.user = row.text(1);
-    // As note_from_stored reads them, straight from SQLite's text.
-    NoteData& note = scanned.note;
-    note.stored_date = row.text(2);
-    note.date = date_from_stored(note.stored_date);
-    note.observer = row.text(3);
-    note.emotion = row.text(4);
-    note.growth = row.text(5);
-    note.learning = row.text(6);
-    note.mood_low = split_moods(row.text(7));
-    note.mood_high = split_moods(row.text(8));
+    scanned.note.stored_date = row.text(2);
     const QByteArrayView type = row.utf8(9);
     QByteArray head;
     qint64 size = 0;
@@ -156,21 +147,50 @@ ScannedNote scanned_from(Statement& row, PhotoHeads& photos)
         size = head.size();
         scanned.has_photo = true;
     }
-    scanned.version = seen_versions::digest(scanned.note, scanned.has_photo, size, head);
+    scanned.version = seen_versions::digest({row.utf8(3), row.utf8(4), row.utf8(5), row.utf8(6), row.utf8(7), row.utf8(8)},
+                                            scanned.has_photo, size, head);
     return scanned;
+}
+
+// The note's texts, for showing it: read again by its row, as the editor reads it.
+void with_note(Database& db, ScannedNote& scanned)
+{
+    Statement select(db, "SELECT date, observer_name, emotion_text, growth_text, learning_text, mood_low, mood_high "
+                         "FROM notes WHERE id = ?");
+    select.bind(1, scanned.row);
+    if (!select.step())
+        return;
+    QVariantList values;
+    for (int i = 0; i < 7; ++i)
+        values.append(select.value(i));
+    scanned.note = note_from_stored(values);
+}
+
+QHash<qint64, QString> user_names(Database& db)
+{
+    QHash<qint64, QString> names;
+    Statement select(db, "SELECT id, name FROM users WHERE name IS NOT NULL");
+    while (select.step())
+        names.insert(select.int64(0), select.text(1));
+    return names;
 }
 
 QMap<NoteKey, ScannedNote> scan_notes(Database& db)
 {
     QMap<NoteKey, ScannedNote> notes;
+    const QHash<qint64, QString> users = user_names(db);
+    QHash<qint64, QString> user_keys;
+    for (auto it = users.cbegin(); it != users.cend(); ++it)
+        user_keys.insert(it.key(), DatabaseManager::name_key(it.value()));
     PhotoHeads photos(db);
     Statement scan(db, has_photo_column(db) ? SCAN_NOTES : SCAN_NOTES_WITHOUT_PHOTOS);
-    QHash<QString, QString> user_keys;
     while (scan.step()) {
-        ScannedNote note = scanned_from(scan, photos);
-        auto user_key = user_keys.constFind(note.user);
+        // A note of no child in the list cannot be matched by name.
+        const auto user_key = user_keys.constFind(scan.int64(1));
         if (user_key == user_keys.cend())
-            user_key = user_keys.insert(note.user, DatabaseManager::name_key(note.user));
+            continue;
+        ScannedNote note = scanned_from(scan, photos);
+        note.user = users.value(scan.int64(1));
         const NoteKey key{*user_key, note.note.stored_date};
         // Two children whose names are alike in a file another tool wrote:
         // the first one's note stands for the day.
@@ -180,27 +200,34 @@ QMap<NoteKey, ScannedNote> scan_notes(Database& db)
     return notes;
 }
 
-// The note of one child and day, read as the preview read it: looked up
-// through the index by each user whose name has the key.
+// The note of one child and day, read as the preview read it (and its
+// texts): looked up through the index by each user whose name has the key.
 std::optional<ScannedNote> scan_one(Database& db, const NoteKey& key)
 {
-    QList<qint64> users;
-    {
-        Statement names(db, "SELECT id, name FROM users WHERE name IS NOT NULL ORDER BY id");
-        while (names.step()) {
-            if (DatabaseManager::name_key(names.text(1)) == key.first)
-                users.append(names.int64(0));
-        }
+    const QHash<qint64, QString> users = user_names(db);
+    QList<qint64> ids;
+    for (auto it = users.cbegin(); it != users.cend(); ++it) {
+        if (DatabaseManager::name_key(it.value()) == key.first)
+            ids.append(it.key());
     }
+    std::sort(ids.begin(), ids.end());
     PhotoHeads photos(db);
-    const QByteArray sql = QByteArray(has_photo_column(db) ? SCAN_NOTES : SCAN_NOTES_WITHOUT_PHOTOS)
-                           + " AND n.user_id = ? AND n.date = ?";
-    for (const qint64 user : users) {
-        CachedStatement scan(db, sql.constData());
-        scan->bind(1, user);
-        scan->bind(2, key.second);
-        if (scan->step())
-            return scanned_from(*scan, photos);
+    const QByteArray sql =
+        QByteArray(has_photo_column(db) ? SCAN_NOTES : SCAN_NOTES_WITHOUT_PHOTOS) + " WHERE user_id = ? AND date = ?";
+    for (const qint64 user : ids) {
+        std::optional<ScannedNote> found;
+        {
+            CachedStatement scan(db, sql.constData());
+            scan->bind(1, user);
+            scan->bind(2, key.second);
+            if (scan->step())
+                found = scanned_from(*scan, photos);
+        }
+        if (found) {
+            found->user = users.value(user);
+            with_note(db, *found);
+            return found;
+        }
     }
     return std::nullopt;
 }
@@ -457,7 +484,8 @@ MergePreview preview_merge(DatabaseManager& here, const QString& other_path)
     for (const NamedEntry& observer : there_observers)
         add_observer(observer.name);
 
-    auto side = [](const ScannedNote& scanned) {
+    auto side = [](Database& db, ScannedNote scanned) {
+        with_note(db, scanned);
         return MergeSide{scanned.note, scanned.has_photo, QDateTime()};
     };
     auto item_of = [&](MergeKind kind, const NoteKey& key, const ScannedNote* h, const ScannedNote* t) {
@@ -467,15 +495,15 @@ MergePreview preview_merge(DatabaseManager& here, const QString& other_path)
         item.stored_date = key.second;
         item.date = date_from_stored(key.second);
         if (h) {
-            item.here = side(*h);
+            item.here = side(mine, *h);
             item.here_version = h->version;
             item.here_row = h->row;
         }
         if (t) {
-            item.there = side(*t);
+            item.there = side(*other, *t);
             item.there_version = t->version;
             item.there_row = t->row;
-            add_observer(t->note.observer);
+            add_observer(item.there->note_without_photo.observer);
         }
         preview.items.append(item);
     };

@@ -18,9 +18,8 @@ const char* const CREATE_TABLE =
 
 namespace {
 
-void add_text(QCryptographicHash& hash, const QString& text)
+void add_text(QCryptographicHash& hash, QByteArrayView utf8)
 {
-    const QByteArray utf8 = text.toUtf8();
     const qint64 size = utf8.size();
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
     hash.addData(utf8);
@@ -49,40 +48,44 @@ quint64 mix_head(QByteArrayView head)
 
 // The name key of an observer, kept for the names a diary has: a diary of
 // ten years names the same few thousands of times.
-QString observer_key(const QString& name)
+QByteArray observer_key(QByteArrayView utf8)
 {
-    thread_local QHash<QString, QString> keys;
+    thread_local QHash<QByteArray, QByteArray> keys;
+    const QByteArray name = utf8.toByteArray();
     auto found = keys.constFind(name);
     if (found != keys.cend())
         return *found;
     if (keys.size() > 1000)
         keys.clear();
-    return *keys.insert(name, DatabaseManager::name_key(name));
+    return *keys.insert(name, DatabaseManager::name_key(QString::fromUtf8(name)).toUtf8());
 }
 
-QByteArray digest(const NoteData& note, bool has_photo, qint64 photo_size, QByteArrayView photo_head)
+QByteArray digest(const StoredTexts& texts, bool has_photo, qint64 photo_size, QByteArrayView photo_head)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    add_text(hash, observer_key(note.observer));
-    add_text(hash, note.emotion);
-    add_text(hash, note.growth);
-    add_text(hash, note.learning);
-    add_text(hash, note.mood_low.join(QChar(0x1f)));
-    add_text(hash, note.mood_high.join(QChar(0x1f)));
+    add_text(hash, observer_key(texts[0]));
+    for (size_t i = 1; i < texts.size(); ++i)
+        add_text(hash, texts[i]);
     const qint64 size = has_photo ? photo_size : -1;
     hash.addData(QByteArrayView(reinterpret_cast<const char*>(&size), sizeof size));
     if (has_photo) {
         const quint64 mixed = mix_head(photo_head.first(std::min<qint64>(photo_head.size(), PHOTO_HEAD)));
         hash.addData(QByteArrayView(reinterpret_cast<const char*>(&mixed), sizeof mixed));
     }
+    // Half of SHA-1 is plenty to tell the versions of one note apart.
     return hash.result().left(16);
 }
 
 QByteArray digest_of_stored(const QVariantList& stored)
 {
-    const NoteData note = note_from_stored(stored);
-    const QByteArray photo = note.photo_data.value_or(QByteArray());
-    return digest(note, note.photo_data.has_value(), photo.size(), photo);
+    std::array<QByteArray, 6> utf8;
+    for (int i = 0; i < 6; ++i) {
+        const int column = int(StoredColumn::Observer) + i;
+        utf8[size_t(i)] = column < stored.size() ? stored.at(column).toString().toUtf8() : QByteArray();
+    }
+    const std::optional<QByteArray> photo = note_from_stored(stored).photo_data;
+    const QByteArray bytes = photo.value_or(QByteArray());
+    return digest({utf8[0], utf8[1], utf8[2], utf8[3], utf8[4], utf8[5]}, photo.has_value(), bytes.size(), bytes);
 }
 
 bool present(Database& db)

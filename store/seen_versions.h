@@ -14,6 +14,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <array>
+
 class Database;
 
 namespace seen_versions {
@@ -29,12 +31,14 @@ extern const char* const CREATE_TABLE;
 // in it to the byte are one photo.
 inline constexpr qint64 PHOTO_HEAD = 1024;
 
-// A short digest of what a reader sees of a note: its texts, moods and
-// observer (by name key) and the photo (size and first bytes); the date and
-// child are where it is kept, not part of it.
-QByteArray digest(const NoteData& note_without_photo, bool has_photo, qint64 photo_size,
-                  QByteArrayView photo_head);
-// The same, from the stored columns of a whole note (StoredColumn order).
+// A short digest of a note as stored: the UTF-8 of its texts and moods
+// (observer, emotion, growth, learning, low, high; the observer by its name
+// key) and the photo (size and first bytes); the date and child are where
+// it is kept, not part of it.
+using StoredTexts = std::array<QByteArrayView, 6>;
+QByteArray digest(const StoredTexts& texts, bool has_photo, qint64 photo_size, QByteArrayView photo_head);
+// The same, from the stored columns of a whole note (StoredColumn order),
+// as SQLite gave them.
 QByteArray digest_of_stored(const QVariantList& stored);
 
 // Whether the file has the table (as the program makes it).
