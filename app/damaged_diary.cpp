@@ -2,6 +2,7 @@
 
 #include "app/doran_diary_app.h"
 #include "app/find_actions.h"
+#include "app/merge_actions.h"
 #include "app/name_lists.h"
 #include "app/note_form.h"
 #include "dialogs/backup_progress_dialog.h"
@@ -140,6 +141,7 @@ void DoranDiaryApp::show_opened_diary()
         forget_unreadable_note();
     }
     find_->prepare_index();
+    merges_->watch_beside_diary();
 }
 
 void DoranDiaryApp::take_restored_diary(bool keep_form)

@@ -5,6 +5,7 @@
 #include "app/edit_actions.h"
 #include "app/export_action.h"
 #include "app/find_actions.h"
+#include "app/merge_actions.h"
 #include "app/name_lists.h"
 #include "app/note_form.h"
 #include "app/review_actions.h"
@@ -68,6 +69,8 @@ DoranDiaryApp::DoranDiaryApp(const QString& db_path, QWidget* parent)
     connect(find_, &FindActions::note_chosen, this,
             [this](qint64 user, const QDate& date) { navigate_to(user, date); });
     connect(damaged_, &DamagedDiary::restored, this, [this] { take_restored_diary(true); });
+    merges_ = new MergeActions({db_, *backups_, this, [this] { return settle_form(); }});
+    connect(merges_, &MergeActions::diary_merged, this, [this] { show_corrected(user_, form_->date()); });
     connect_safe_copies();
     init_ui();
     show_opened_diary();
@@ -398,6 +401,7 @@ void DoranDiaryApp::connect_safe_copies()
         bar->showMessage(text);
     };
     connect(backups_, &BackupActions::notice, this, say);
+    connect(merges_, &MergeActions::notice, this, say);
     connect(backups_, &BackupActions::automatic_progress, this, [this, say](int percent) {
         if (percent < 0)
             say(QString());

@@ -18,6 +18,7 @@ class DamagedDiary;
 class EditActions;
 class ExportAction;
 class FindActions;
+class MergeActions;
 class NameLists;
 class NoteForm;
 class ReviewActions;
@@ -127,6 +128,7 @@ private:
     BackupActions* backups_ = nullptr;
     DamagedDiary* damaged_ = nullptr;
     EditActions* edit_ = nullptr;
+    MergeActions* merges_ = nullptr;
     QPushButton* save_btn_ = nullptr;
     QPushButton* stat_btn_ = nullptr;
     QPushButton* pdf_btn_ = nullptr;

@@ -3,6 +3,7 @@
 #include "app/edit_actions.h"
 #include "app/export_action.h"
 #include "app/find_actions.h"
+#include "app/merge_actions.h"
 #include "app/name_lists.h"
 #include "app/note_form.h"
 #include "app/review_actions.h"
@@ -117,6 +118,8 @@ void DoranDiaryApp::create_menu_bar()
         if (keep_form_on_restore_ || confirm_leave())
             backups_->restore_from_backup();
     });
+    connect(file_menu->addAction(QStringLiteral("다른 일기 합치기…")), &QAction::triggered, merges_,
+            &MergeActions::merge_other_diary);
 
     edit_->add_menu(menuBar());
 

@@ -26,9 +26,9 @@ png_size() {
 
 # The window and dialogs have fixed sizes; the PDF page is an A4 sheet 900 pixels wide;
 # the mood calendar is as wide as the statistics window's trend view lets it be; the
-# summary page is the whole sheet at 300 dpi.
+# summary page is the whole sheet at 300 dpi; the merge dialog has its fixed sizes.
 for expected in main-window:950x950 calendar:400x350 statistics:550x600 search:950x950 pdf-page:900x1274 \
-  trend:550x600 mood-calendar:514x405 pdf-summary:2480x3509; do
+  trend:550x600 mood-calendar:514x405 pdf-summary:2480x3509 merge-preview:640x270 merge-conflict:980x800; do
   name="${expected%%:*}"
   file="$work/$name.png"
   [ -s "$file" ] || fail "$name.png was not made"

@@ -7,6 +7,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/calendar_dialog.h"
 #include "dialogs/help_dialog.h"
+#include "dialogs/merge_dialog.h"
 #include "dialogs/period_selection_dialog.h"
 #include "dialogs/statistics_dialog.h"
 #include "app/last_folders.h"
@@ -54,6 +55,7 @@ Designed designed(const QString& kind)
         {QStringLiteral("calendar"), {QSize(400, 350), std::nullopt}},
         {QStringLiteral("statistics"), {QSize(550, 600), std::nullopt}},
         {QStringLiteral("period"), {QSize(350, 280), std::nullopt}},
+        {QStringLiteral("merge"), {QSize(980, 800), std::nullopt}},
     };
     return all.value(kind);
 }
@@ -169,13 +171,13 @@ private slots:
             QRect area;
             QStringList cut_down;
         } screens[] = {
-            {"1366x768", LAPTOP_1366, {"main window"}},
-            {"1280x720", LAPTOP_1280, {"main window", "guide"}},
-            {"1080p at scale 2", SCALED_1080P, {"main window", "about", "guide", "statistics"}},
+            {"1366x768", LAPTOP_1366, {"main window", "merge"}},
+            {"1280x720", LAPTOP_1280, {"main window", "guide", "merge"}},
+            {"1080p at scale 2", SCALED_1080P, {"main window", "about", "guide", "statistics", "merge"}},
             {"2560x1440", LARGE, {}},
         };
         for (const auto& screen : screens) {
-            for (const char* kind : {"main window", "about", "guide", "calendar", "statistics", "period"}) {
+            for (const char* kind : {"main window", "about", "guide", "calendar", "statistics", "period", "merge"}) {
                 QTest::addRow("%s on %s", kind, screen.name)
                     << QString::fromLatin1(kind) << screen.area << !screen.cut_down.contains(QLatin1String(kind));
             }
@@ -475,6 +477,21 @@ private:
                 MoodCounts{{QStringLiteral("기쁜"), 5}, {QStringLiteral("감동한"), 1}});
         if (kind == QLatin1String("period"))
             return std::make_unique<PeriodSelectionDialog>(QDate(2024, 3, 7));
+        if (kind == QLatin1String("merge")) {
+            // One note written differently on two computers, both with a photo.
+            MergeSide side;
+            side.note_without_photo.emotion = QStringLiteral("놀이터에서 놀았다");
+            side.has_photo = true;
+            MergeItem item;
+            item.kind = MergeKind::Conflict;
+            item.user = QStringLiteral("민지");
+            item.date = QDate(2024, 3, 7);
+            item.here = item.there = side;
+            MergePreview preview;
+            preview.items << item;
+            preview.conflicts = 1;
+            return std::make_unique<MergeDialog>(preview, [](int, bool) { return QImage(); });
+        }
         db = std::make_unique<DatabaseManager>(diary_path());
         return std::make_unique<CalendarDialog>(*db, 1);
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's pictures again: docs/main-window.png, docs/calendar.png,
 # docs/statistics.png, docs/search.png, docs/pdf-page.png, docs/trend.png,
-# docs/mood-calendar.png and docs/pdf-summary.png, from a generated sample diary
-# on a fixed day, so that running it twice gives the same pictures.
+# docs/mood-calendar.png, docs/pdf-summary.png, and the merge's
+# docs/merge-preview.png and docs/merge-conflict.png, from a generated sample
+# diary on a fixed day, so that running it twice gives the same pictures.
 #   bash tools/make_screenshots.sh [--out DIR] [--build-dir DIR] [--no-build]
 #     --out DIR        write the pictures there instead of docs/
 #     --build-dir DIR  the build to use (default: $DORAN_BUILD_DIR, else build/)
@@ -76,7 +77,7 @@ pdftoppm -png -singlefile -scale-to-x 900 -scale-to-y -1 "$work/shots/pdf-page.p
 pdftoppm -png -singlefile -r 300 -f 1 -l 1 "$work/shots/pdf-summary.pdf" "$work/shots/pdf-summary"
 
 mkdir -p "$out"
-for name in main-window calendar statistics search pdf-page trend mood-calendar pdf-summary; do
+for name in main-window calendar statistics search pdf-page trend mood-calendar pdf-summary merge-preview merge-conflict; do
   cp "$work/shots/$name.png" "$out/$name.png"
   echo "$out/$name.png"
 done

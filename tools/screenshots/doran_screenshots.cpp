@@ -2,6 +2,7 @@
 // program's own window and operations, as they would look on one fixed day.
 // tools/make_screenshots.sh runs it on a generated sample diary.
 #include "dialogs/calendar_dialog.h"
+#include "dialogs/merge_dialog.h"
 #include "app/doran_diary_app.h"
 #include "uikit/korean_font.h"
 #include "uikit/light_look.h"
@@ -27,6 +28,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QListView>
 #include <QPainter>
 #include <QPixmap>
@@ -55,6 +57,8 @@ const QString SUMMARY_FILE = QStringLiteral("pdf-summary.pdf");
 const QString SEARCH_FILE = QStringLiteral("search.png");
 const QString TREND_FILE = QStringLiteral("trend.png");
 const QString MOOD_CALENDAR_FILE = QStringLiteral("mood-calendar.png");
+const QString MERGE_PREVIEW_FILE = QStringLiteral("merge-preview.png");
+const QString MERGE_CONFLICT_FILE = QStringLiteral("merge-conflict.png");
 // A word that many of the sample's notes hold, in the middle of a longer one,
 // so that the picture shows a list of results with their marked matches.
 const QString SEARCH_WORD = QStringLiteral("놀이터");
@@ -129,6 +133,8 @@ public:
     // Runs instead of the next dialog's modal loop; gives its result code.
     std::function<int(QDialog&)> on_dialog;
     QString save_answer;
+    // The file an open-file dialog is answered with; asking one without it is unexpected.
+    QString open_answer;
     QStringList messages;
 
     void message(QWidget*, Icon, const QString& title, const QString& text) override
@@ -148,8 +154,9 @@ public:
     }
     QString open_file_name(QWidget*, const QString& title, const QString&, const QString&) override
     {
-        unexpected(title);
-        return {};
+        if (open_answer.isEmpty())
+            unexpected(title);
+        return open_answer;
     }
     QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override
     {
@@ -463,6 +470,141 @@ void export_summary(DoranDiaryApp& window, const QDir& out)
     print(stdout, path);
 }
 
+// The diary as a second computer keeps it: a copy of `diary` beside the
+// window's, written a little differently by `change`. Its name is no sync
+// tool's conflict copy, so the merge asks for the file.
+QString second_computer_copy(const QString& diary, const QDir& scratch, const QString& name,
+                             const std::function<void(DatabaseManager&)>& change)
+{
+    const QString copy = scratch.filePath(name);
+    QFile::remove(copy);
+    if (!QFile::copy(diary, copy))
+        throw ShotFailed(QStringLiteral("일기 파일을 복사하지 못했습니다: %1").arg(copy));
+    DatabaseManager other(copy);
+    change(other);
+    return copy;
+}
+
+void write_over(DatabaseManager& db, qint64 user, const NoteData& note)
+{
+    SaveResult saved = db.save_note(user, note, db.load_note(user, note.date).version);
+    if (saved.outcome != SaveOutcome::Saved)
+        throw ShotFailed(QStringLiteral("다른 컴퓨터의 일기에 쓰지 못했습니다: %1").arg(saved.reason));
+}
+
+// File → "다른 일기 합치기…" on `other`, the dialog posed by `pose` and taken
+// as a picture, then cancelled: the diary is not changed.
+void shoot_merge(DoranDiaryApp& window, const QString& other, const QString& file,
+                 const std::function<void(MergeDialog&)>& pose)
+{
+    bool shot = false;
+    prompts().open_answer = other;
+    prompts().on_dialog = [&](QDialog& dialog) {
+        auto& merge = expect_dialog<MergeDialog>(dialog, QStringLiteral("다른 일기 합치기"));
+        merge.show();
+        pose(merge);
+        settle();
+        // The focused button would wear its dark ring in the picture.
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+        save_grab(merge, file);
+        merge.hide();
+        shot = true;
+        return int(QDialog::Rejected);
+    };
+    QAction* entry = nullptr;
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == QStringLiteral("다른 일기 합치기…"))
+            entry = action;
+    }
+    if (!entry)
+        throw ShotFailed(QStringLiteral("'다른 일기 합치기…' 메뉴가 없습니다."));
+    entry->trigger();
+    prompts().on_dialog = nullptr;
+    prompts().open_answer.clear();
+    expect_silence(QStringLiteral("다른 일기 합치기"));
+    if (!shot)
+        throw ShotFailed(QStringLiteral("합치기 미리보기가 열리지 않았습니다."));
+}
+
+// Two pictures of bringing in the diary of a second computer: the preview of
+// one that only wrote new days and names, and the notes of one that wrote
+// the day shown (its text, a word and its photo) and the note before it
+// differently, with the first of them being decided.
+void shoot_merges(DoranDiaryApp& window, const QString& diary, const QDate& day, const QDir& scratch,
+                  const QDir& out)
+{
+    const qint64 user = *window.current_user();
+    const std::optional<NoteData> shown = window.diary().load_note(user, day).note;
+    std::optional<NoteData> before;
+    for (int back = 1; back < DAYS_TO_SEARCH && !before; ++back)
+        before = window.diary().load_note(user, day.addDays(-back)).note;
+    std::optional<QByteArray> other_photo;
+    for (int back = 1; back < DAYS_TO_SEARCH && !other_photo; ++back) {
+        const std::optional<NoteData> note = window.diary().load_note(user, day.addDays(-back)).note;
+        if (note && note->photo_data && !note->photo_data->isEmpty() && note->photo_data != shown->photo_data)
+            other_photo = note->photo_data;
+    }
+    if (!before || !other_photo)
+        throw ShotFailed(QStringLiteral("보여 줄 날 전에 사진이 있는 다른 기록이 없습니다."));
+    const auto new_days = [user, day](DatabaseManager& db) {
+        const QString observer = QStringLiteral("할머니");
+        db.add_observer(observer);
+        const QStringList texts = {QStringLiteral("할머니 댁 마당에서 강아지와 뛰어놀았다."),
+                                   QStringLiteral("비가 와서 집에서 블록으로 성을 쌓았다.")};
+        for (int i = 0; i < texts.size(); ++i) {
+            NoteData note;
+            note.date = day.addDays(i + 1);
+            note.observer = observer;
+            note.emotion = texts.at(i);
+            note.mood_high = {QStringLiteral("즐거운")};
+            write_over(db, user, note);
+        }
+    };
+
+    const QString home = second_computer_copy(diary, scratch, QStringLiteral("집-노트북.db"), [&](DatabaseManager& db) {
+        new_days(db);
+        const std::optional<qint64> sky = db.add_user(QStringLiteral("다온"));
+        NoteData note;
+        note.date = day.addDays(1);
+        note.observer = QStringLiteral("할머니");
+        note.emotion = QStringLiteral("처음으로 혼자 자전거를 탔다!");
+        note.mood_high = {QStringLiteral("짜릿한")};
+        if (!sky)
+            throw ShotFailed(QStringLiteral("새 사용자를 더하지 못했습니다."));
+        write_over(db, *sky, note);
+    });
+    shoot_merge(window, home, out.filePath(MERGE_PREVIEW_FILE), [](MergeDialog&) {});
+
+    const QString laptop = second_computer_copy(diary, scratch, QStringLiteral("학교-노트북.db"), [&](DatabaseManager& db) {
+        new_days(db);
+        NoteData changed = *shown;
+        changed.emotion += QStringLiteral(" 저녁에는 할머니 댁에서 국수를 먹었다.");
+        changed.mood_high << QStringLiteral("고마운");
+        changed.photo_data = other_photo;
+        write_over(db, user, changed);
+        NoteData earlier = *before;
+        earlier.growth = QStringLiteral("내일은 동생과 블록을 나눠 쓰기");
+        write_over(db, user, earlier);
+    });
+    // A note changed on one side only is taken from the newer side without
+    // asking: these two were changed here as well, after the copy was made.
+    NoteData here_shown = *shown;
+    here_shown.emotion += QStringLiteral(" 밤에는 아빠와 별자리 책을 읽었다.");
+    write_over(window.diary(), user, here_shown);
+    NoteData here_before = *before;
+    here_before.growth = QStringLiteral("내일은 먼저 인사하기");
+    write_over(window.diary(), user, here_before);
+    shoot_merge(window, laptop, out.filePath(MERGE_CONFLICT_FILE), [](MergeDialog& merge) {
+        if (!merge.conflict_list() || merge.conflict_list()->count() != 2)
+            throw ShotFailed(QStringLiteral("서로 다른 노트가 두 개가 아닙니다."));
+        // The list is in date order: the day shown comes last.
+        merge.show_conflict(merge.conflict_list()->count() - 1);
+        merge.choose(MergeChoice::Both);
+        merge.choose_photo(true);
+    });
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -480,9 +622,11 @@ int main(int argc, char* argv[])
     parser.setApplicationDescription(QStringLiteral(
         "일기의 한 날을 골라 도란일기 화면을 그림으로 남깁니다: 기록이 있는 본창, 달력, "
         "그 달의 감정 통계(%1, %2, %3), 기록 찾기(%4), 그 날 기록의 PDF(%5), "
-        "전체 기간의 감정 흐름(%6), 그 달의 기분 달력(%7)과 그 달의 요약 페이지로 시작하는 PDF(%8).")
+        "전체 기간의 감정 흐름(%6), 그 달의 기분 달력(%7), 그 달의 요약 페이지로 시작하는 PDF(%8), "
+        "다른 컴퓨터의 일기 합치기 미리보기와 서로 다른 노트(%9, %10).")
                                          .arg(MAIN_WINDOW_FILE, CALENDAR_FILE, STATISTICS_FILE, SEARCH_FILE, PDF_FILE,
-                                              TREND_FILE, MOOD_CALENDAR_FILE, SUMMARY_FILE));
+                                              TREND_FILE, MOOD_CALENDAR_FILE, SUMMARY_FILE, MERGE_PREVIEW_FILE,
+                                              MERGE_CONFLICT_FILE));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("diary"), QStringLiteral("그림에 쓸 일기 파일 (바뀌지 않습니다)"));
     const QCommandLineOption date_option(
@@ -532,6 +676,8 @@ int main(int argc, char* argv[])
         shoot_trend(window, out);
         export_page(window, out);
         export_summary(window, out);
+        // Last: it writes to the window's diary.
+        shoot_merges(window, diary.absoluteFilePath(), day, QDir(scratch.path()), out);
         return 0;
     } catch (const ShotFailed& e) {
         return fail(e.message());
