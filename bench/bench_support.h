@@ -96,6 +96,7 @@ QList<BenchCase> photo_cases();
 QList<BenchCase> export_cases();
 QList<BenchCase> search_cases();
 QList<BenchCase> backup_cases();
+QList<BenchCase> wait_cases();
 
 // Dates of the plan's diary in random order, each once.
 QStringList random_dates(const SampleDiaryPlan& plan, int count, quint64 seed);
