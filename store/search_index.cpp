@@ -96,8 +96,8 @@ void fill_index(Database& db, const std::function<void(int, int)>& progress)
 // Reads every page of every table and index of the file, but not what a
 // row holds beyond its page (the photos, long texts): in a diary of photos
 // those are gigabytes that the build neither reads nor writes, where the
-// trees are a few megabytes, the rows' texts the build reads among them.
-// SQLite checks each page as it reads it; damage found marks the diary.
+// trees are a few megabytes. SQLite checks each page as it reads it;
+// damage found marks the diary.
 void read_every_tree(Database& db, const std::function<void(int, int)>& progress)
 {
     struct Tree
@@ -117,6 +117,12 @@ void read_every_tree(Database& db, const std::function<void(int, int)>& progress
         return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
     };
     for (const Tree& tree : trees) {
+        // The build itself reads every page of the notes table (its rows'
+        // texts are what it indexes), and damage met there fails it and
+        // rolls back whatever it wrote: reading them twice would only double
+        // what it reads.
+        if (!tree.is_index && tree.name.compare(QLatin1String("notes"), Qt::CaseInsensitive) == 0)
+            continue;
         if (progress)
             progress(0, 0);
         // count(*) would count the table whatever index is named; the
