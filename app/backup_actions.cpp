@@ -27,7 +27,7 @@ BackupActions::BackupActions(QWidget* window, DatabaseManager& db, const BackupS
     , db_(db)
     , settings_(settings)
     , clock_([] { return QDateTime::currentDateTime(); })
-    , automatic_(new BackupWorker(this))
+    , automatic_(new BackupWorker(this, BackupWorker::Kind::Background))
     , on_request_(new BackupWorker(this))
 {
     connect(automatic_, &BackupWorker::finished, this, [this](const BackupOutcome& outcome) {

@@ -17,7 +17,7 @@ QList<BenchCase> all_cases()
 {
     QList<BenchCase> cases;
     cases << store_cases() << search_cases() << start_cases() << window_cases() << photo_cases() << export_cases()
-          << backup_cases() << merge_cases();
+          << backup_cases() << merge_cases() << wait_cases();
     return cases;
 }
 

@@ -97,6 +97,7 @@ QList<BenchCase> export_cases();
 QList<BenchCase> search_cases();
 QList<BenchCase> backup_cases();
 QList<BenchCase> merge_cases();
+QList<BenchCase> wait_cases();
 
 // `save_note` of unchanged notes of the large diary against the same upsert
 // through the bare C API, as a line of details for the window's save.

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QThread>
+#include <QApplication>
 
 #include <algorithm>
 #include <map>
@@ -259,6 +261,90 @@ struct SearchKind
     QString query;
 };
 
+// Drops the index and its triggers, as a diary of an older version has none.
+const char* const DROP_INDEX = "DROP TABLE IF EXISTS temp.note_search_terms; "
+                               "DROP TRIGGER IF EXISTS note_search_after_insert; "
+                               "DROP TRIGGER IF EXISTS note_search_after_update; "
+                               "DROP TRIGGER IF EXISTS note_search_after_delete; DROP TABLE IF EXISTS note_search";
+
+// The floor of the build: an FTS5 table with the trigram tokenizer over the
+// same six columns, filled from the notes in one transaction by one
+// statement, committed as durably as the store commits.
+const char* const BARE_BUILD =
+    "BEGIN IMMEDIATE; "
+    "CREATE VIRTUAL TABLE bare_search USING fts5(observer, emotion, growth, learning, mood_low, mood_high, "
+    "tokenize = 'trigram'); "
+    "INSERT INTO bare_search (rowid, observer, emotion, growth, learning, mood_low, mood_high) "
+    "SELECT rowid, observer_name, emotion_text, growth_text, learning_text, mood_low, mood_high FROM notes; "
+    "COMMIT";
+
+QString each_ms(const std::vector<double>& times)
+{
+    QStringList texts;
+    for (const double ms : times)
+        texts << format_ms(ms);
+    return texts.join(QStringLiteral(", "));
+}
+
+QList<CaseLine> search_build_case(BenchContext& ctx)
+{
+    const QString path = ctx.diary(ctx.large_plan());
+    DatabaseManager db(path);
+    NoteSearch search(db);
+    BareSearch bare(utf8(path));
+    bare.exec("PRAGMA synchronous = EXTRA");
+    bare.exec(DROP_INDEX);
+    bare.exec("DROP TABLE IF EXISTS bare_search");
+
+    // The build as a diary of an older version gets it at its first
+    // opening, against the floor's, in turns.
+    std::vector<double> ours;
+    std::vector<double> base;
+    double index_bytes = 0;
+    for (int round = 0; round < ctx.reps(3, 1); ++round) {
+        const auto time_ours = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            search.build_search_index();
+            ours.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (search.needs_index_build())
+                throw BenchFailure(QStringLiteral("the index built is not usable"));
+            index_bytes = bare.scalar("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'note\\_search%' ESCAPE '\\'");
+            bare.exec(DROP_INDEX);
+        };
+        const auto time_base = [&] {
+            QElapsedTimer clock;
+            clock.start();
+            bare.exec(BARE_BUILD);
+            base.push_back(double(clock.nsecsElapsed()) / 1e6);
+            bare.exec("DROP TABLE bare_search");
+        };
+        if (round % 2 == 0) {
+            time_ours();
+            time_base();
+        } else {
+            time_base();
+            time_ours();
+        }
+    }
+    const double notes = bare.scalar("SELECT count(*) FROM notes");
+    const double text_bytes = bare.scalar(
+        "SELECT sum(length(CAST(ifnull(observer_name, '') || ifnull(emotion_text, '') || ifnull(growth_text, '') "
+        "|| ifnull(learning_text, '') || ifnull(mood_low, '') || ifnull(mood_high, '') AS BLOB))) FROM notes");
+    const double file_bytes = bare.scalar("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
+    CaseLine build = time_line(QStringLiteral("search-build"), Comparison{median(ours), median(base)}, Goal::most(1.5));
+    build.detail = QStringLiteral("%1 notes; ours (batches with progress, the triggers, each text closed by two "
+                                  "line feeds) against one INSERT ... SELECT into a bare FTS5 trigram table of the "
+                                  "same columns, %2 times each; the index takes %3, %4x the %5 of the notes' texts "
+                                  "and %6 % of the %7 file; each build: ours %8, the floor's %9")
+                       .arg(notes)
+                       .arg(ours.size())
+                       .arg(format_bytes(index_bytes), QString::number(index_bytes / text_bytes, 'f', 1),
+                            format_bytes(text_bytes), QString::number(100 * index_bytes / file_bytes, 'f', 2),
+                            format_bytes(file_bytes), each_ms(ours), each_ms(base));
+    return {build};
+}
+
 QList<CaseLine> search_case(BenchContext& ctx)
 {
     const QString path = ctx.diary(ctx.large_plan());
@@ -269,38 +355,9 @@ QList<CaseLine> search_case(BenchContext& ctx)
     // The cached diary is shared with the other cases, which measure it as
     // it was written: the index is there only for this case.
     BareSearch bare(utf8(path));
-    const char* const drop = "DROP TABLE IF EXISTS temp.note_search_terms; "
-                             "DROP TRIGGER IF EXISTS note_search_after_insert; "
-                             "DROP TRIGGER IF EXISTS note_search_after_update; "
-                             "DROP TRIGGER IF EXISTS note_search_after_delete; DROP TABLE IF EXISTS note_search";
-    bare.exec(drop);
-
-    // The build as a diary of an older version gets it at its first opening.
-    QElapsedTimer clock;
-    clock.start();
-    search.build_search_index();
-    const double build_ms = double(clock.nsecsElapsed()) / 1e6;
+    if (search.needs_index_build())
+        search.build_search_index();
     bare.exec(TERMS);
-    const double notes = bare.scalar("SELECT count(*) FROM notes");
-    const double text_bytes = bare.scalar(
-        "SELECT sum(length(CAST(ifnull(observer_name, '') || ifnull(emotion_text, '') || ifnull(growth_text, '') "
-        "|| ifnull(learning_text, '') || ifnull(mood_low, '') || ifnull(mood_high, '') AS BLOB))) FROM notes");
-    const double index_bytes =
-        bare.scalar("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'note\\_search%' ESCAPE '\\'");
-    const double file_bytes = bare.scalar("SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
-    CaseLine build;
-    build.name = QStringLiteral("search-build");
-    build.ours = format_ms(build_ms);
-    build.baseline = format_ms(30'000);
-    build.ratio = build_ms / 30'000;
-    build.goal = Goal::most(1.0);
-    build.detail = QStringLiteral("%1 notes; the index takes %2, %3x the %4 of the notes' texts and %5 % of the "
-                                  "%6 file")
-                       .arg(notes)
-                       .arg(format_bytes(index_bytes), QString::number(index_bytes / text_bytes, 'f', 1),
-                            format_bytes(text_bytes), QString::number(100 * index_bytes / file_bytes, 'f', 2),
-                            format_bytes(file_bytes));
-    lines << build;
 
     const QList<SearchKind> kinds = {
         {"search-3-letters", QStringLiteral("놀이터")},
@@ -391,7 +448,81 @@ QList<CaseLine> search_case(BenchContext& ctx)
 
     lines << paste;
 
-    bare.exec(drop);
+    bare.exec(DROP_INDEX);
+    return lines;
+}
+
+
+// A new search window's first search against a later one in the same
+// window, each until the list has its first page. The window is opened as
+// the main window opens it: after a save (so the diary changed since the
+// last search), with the index looked at as the opening does.
+QList<CaseLine> first_search_case(BenchContext& ctx)
+{
+    const SampleDiaryPlan plan = ctx.large_plan();
+    const QString path = ctx.diary(plan);
+    DatabaseManager db(path);
+    NoteSearch search(db);
+    BareSearch bare(utf8(path));
+    if (search.needs_index_build())
+        search.build_search_index();
+    const qint64 user = db.get_users().value(0).id;
+    const std::optional<NoteData> note = db.load_note(user, plan.last_day).note;
+    if (!note)
+        throw BenchFailure(QStringLiteral("no note on the last day of %1").arg(path));
+
+    QList<CaseLine> lines;
+    double worst = 0;
+    QStringList each;
+    std::vector<double> all_first;
+    std::vector<double> all_later;
+    for (const QString& query : {QStringLiteral("놀이터"), QStringLiteral("친구")}) {
+        std::vector<double> first;
+        std::vector<double> later;
+        for (int round = 0; round < ctx.reps(8, 2); ++round) {
+            if (!save_replacing(db, user, *note))
+                throw BenchFailure(QStringLiteral("the save before the search window failed"));
+            search.needs_index_build(true);
+            SearchDialog dialog(search, std::nullopt, QString());
+            // A word is typed a moment after the window appears, at the
+            // earliest.
+            dialog.show();
+            QElapsedTimer shown;
+            shown.start();
+            while (shown.elapsed() < 100) {
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+                QThread::msleep(1);
+            }
+            dialog.search_field()->setText(query);
+            QElapsedTimer t;
+            t.start();
+            dialog.run_search();
+            first.push_back(double(t.nsecsElapsed()) / 1e6);
+            t.restart();
+            dialog.run_search();
+            later.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        const double ratio = median(first) / median(later);
+        if (ratio > worst)
+            worst = ratio;
+        all_first.push_back(median(first));
+        all_later.push_back(median(later));
+        each << QStringLiteral("'%1' %2 then %3").arg(query, format_ms(median(first)), format_ms(median(later)));
+    }
+    const double notes = bare.scalar("SELECT count(*) FROM notes");
+    bare.exec(DROP_INDEX);
+    CaseLine line;
+    line.name = QStringLiteral("first-search");
+    line.ours = format_ms(*std::max_element(all_first.begin(), all_first.end()));
+    line.baseline = format_ms(*std::max_element(all_later.begin(), all_later.end()));
+    line.ratio = worst;
+    line.goal = Goal::most(2.0);
+    line.detail = QStringLiteral("a new search window's first search, after a save, typed 100 ms after the window "
+                                 "appeared, against the same search again in that window, until the list's first "
+                                 "page, over %1 notes: %2; the ratio is the worse query's")
+                      .arg(notes)
+                      .arg(each.join(QStringLiteral(", ")));
+    lines << line;
     return lines;
 }
 
@@ -399,5 +530,6 @@ QList<CaseLine> search_case(BenchContext& ctx)
 
 QList<BenchCase> search_cases()
 {
-    return {{QStringLiteral("search"), search_case}};
+    return {{QStringLiteral("search-build"), search_build_case}, {QStringLiteral("search"), search_case},
+            {QStringLiteral("first-search"), first_search_case}};
 }

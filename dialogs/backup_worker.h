@@ -4,11 +4,8 @@
 
 #include <QObject>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-
-class QThread;
 
 // Runs one long copy (a backup or a restore) off the GUI thread, so that the
 // window keeps painting and saving while a large diary is copied. Progress
@@ -20,16 +17,29 @@ class BackupWorker : public QObject
 public:
     using Job = std::function<BackupOutcome(const CopyProgress&)>;
 
-    explicit BackupWorker(QObject* parent = nullptr);
-    // Asks a running job to stop and waits for it: a copy is never left
-    // running behind a closed window.
+    enum class Kind {
+        // A person watches it with a progress dialog: it runs at full speed,
+        // and a worker going away waits for it to stop.
+        Watched,
+        // Nobody waits for it (the day's automatic copy): it yields the
+        // processor and the disk to everything else, and a worker going away
+        // (the window closing) asks it to stop but lets it finish on its own.
+        // Such a job must leave nothing half done under a name that counts.
+        Background,
+    };
+
+    explicit BackupWorker(QObject* parent = nullptr, Kind kind = Kind::Watched);
+    // Asks a running job to stop. A watched job is waited for: it is never
+    // left running behind a closed window. A job in the background is waited
+    // for only a moment; whatever it is still doing then (syncing or
+    // removing gigabytes) it finishes alone, without this worker.
     ~BackupWorker() override;
 
     // False while another job runs.
     bool start(Job job);
-    bool running() const { return thread_ != nullptr; }
+    bool running() const { return run_ != nullptr; }
     // The job stops at its next step and removes what it wrote.
-    void cancel() { cancelled_ = true; }
+    void cancel();
     // Cancels, waits, and returns the job's outcome at once; `finished` is
     // not signalled for it any more.
     BackupOutcome stop();
@@ -40,12 +50,13 @@ signals:
     void finished(const BackupOutcome& outcome);
 
 private:
-    void end_of_job(int generation);
+    // One job's thread and what it shares with the worker; it outlives the
+    // worker when a job in the background is let go.
+    struct Run;
 
-    std::unique_ptr<QThread> thread_;
-    std::atomic<bool> cancelled_{false};
-    std::atomic<int> last_permille_{-1};
-    BackupOutcome outcome_;
-    // Tells the end of the job running now from that of one already stopped.
-    int generation_ = 0;
+    void end_of_job(const std::shared_ptr<Run>& run);
+
+    Kind kind_;
+    std::shared_ptr<Run> run_;
+    BackupOutcome last_outcome_;
 };

@@ -75,6 +75,7 @@ QString searched_words(const QString& typed)
 SearchDialog::SearchDialog(NoteSearch& search, std::optional<qint64> selected_user,
                            const QString& selected_user_name, QWidget* parent)
     : QDialog(parent)
+    , search_(search)
     , selected_user_(selected_user)
 {
     QVBoxLayout* layout = paper_dialog_body(*this, QStringLiteral("기록 찾기"), {QSize(560, 620), std::nullopt, true});
@@ -151,6 +152,22 @@ SearchDialog::SearchDialog(NoteSearch& search, std::optional<qint64> selected_us
 
     name_decorated_texts(this);
     field_->setFocus();
+}
+
+void SearchDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // What the first search after a change of the diary reads (on a diary
+    // of decades, the users and dates of tens of thousands of notes) is
+    // read once the window is painted, before a word can have been typed,
+    // instead of in the first pause of the typing.
+    QTimer::singleShot(0, this, [this] {
+        try {
+            search_.prepare();
+        } catch (const StoreError&) {
+            // The search itself meets the same failure and says so.
+        }
+    });
 }
 
 void SearchDialog::run_search()

@@ -47,11 +47,15 @@ public:
 signals:
     void note_chosen(qint64 user_id, const QString& date);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void on_enter_in_field();
     void show_failure(const QString& message);
     void choose(int row);
 
+    NoteSearch& search_;
     std::optional<qint64> selected_user_;
     QLineEdit* field_ = nullptr;
     QRadioButton* this_user_ = nullptr;

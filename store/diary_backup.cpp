@@ -179,7 +179,8 @@ BackupOutcome DiaryBackup::write_copy(const QString& source, const QString& fina
                 throw;
             whole = true;
         }
-        if (!whole) {
+        // A copy asked to stop after its last step is not named either.
+        if (!whole || (progress && !progress(1, 1))) {
             remove_with_journal(partial);
             outcome.status = BackupStatus::Cancelled;
             return outcome;

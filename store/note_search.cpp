@@ -141,6 +141,14 @@ QStringList NoteSearch::query_words(const QString& query)
 }
 
 
+void NoteSearch::prepare()
+{
+    Database& db = store_.connection();
+    ReadTransaction read(db);
+    if (index_in_use())
+        note_list(db);
+}
+
 QList<SearchHit> NoteSearch::find(const QString& query, std::optional<qint64> user_id)
 {
     const QStringList words = query_words(query);

@@ -67,14 +67,22 @@ public:
     bool needs_index_build(bool thorough = false);
     // Builds the index from the notes in one transaction (replacing whatever
     // index was there) and installs the triggers that keep it in step. The
-    // file's pages are checked first; a damaged diary is left unwritten.
-    // `progress(done, total)` is called every few hundred notes, and with
-    // (0, 0) while the pages are read. Does nothing when the index is usable
-    // by then. Throws StoreError; on failure the file is left as it was.
+    // pages of the file's tables and indexes are read first (not what rows
+    // hold beyond their page, the photos); a damaged diary is left
+    // unwritten. `progress(done, total)` is called every few hundred notes,
+    // and with (0, 0) while the pages are read. Does nothing when the index
+    // is usable by then. Throws StoreError; on failure the file is left as
+    // it was.
     void build_search_index(const std::function<void(int done, int total)>& progress = {});
     // Whether searches of this diary go through the index: one that FTS5
     // found whole since the diary last changed by another hand.
     bool index_in_use();
+
+    // Reads now what the first search after a change of the diary would
+    // read (whether the index is usable, the notes' users and dates), so
+    // that a window can have it done before anyone has typed. Cheap when
+    // nothing changed. Throws StoreError.
+    void prepare();
 
     // The notes that contain every whitespace-separated word of `query` as a
     // substring (letter case aside), newest first; of one user, or of all

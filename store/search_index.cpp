@@ -4,11 +4,13 @@
 #include "store/database_manager.h"
 #include "store/search_schema.h"
 #include "store/sqlite_handles.h"
+#include "store/store_error.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -59,39 +61,88 @@ bool index_is_usable(Database& db, bool thorough)
 
 void fill_index(Database& db, const std::function<void(int, int)>& progress)
 {
-    int total = 0;
+    // The batches' bounds come from the rowids alone, which SQLite reads
+    // from an index of a few dozen pages; asking the notes table for each
+    // batch's last rowid read every page of its rows a second time.
+    std::vector<qint64> ids;
     {
-        Statement count(db, "SELECT count(*) FROM notes");
-        count.step();
-        total = count.value(0).toInt();
+        Statement all(db, "SELECT rowid FROM notes");
+        while (all.step())
+            ids.push_back(all.int64(0));
     }
+    std::sort(ids.begin(), ids.end());
+    const int total = int(ids.size());
     if (progress)
         progress(0, total);
     const QByteArray insert = QByteArray("INSERT INTO note_search (rowid, ") + search_schema::COLUMNS
                               + ") SELECT rowid, " + search_schema::indexed_values("notes")
                               + " FROM notes WHERE rowid > ? AND rowid <= ?";
     Statement fill(db, insert.constData());
-    Statement batch_end(db, "SELECT max(rowid), count(*) FROM (SELECT rowid FROM notes WHERE rowid > ? "
-                            "ORDER BY rowid LIMIT ?)");
     qint64 last = std::numeric_limits<qint64>::min();
-    int done = 0;
-    for (;;) {
-        batch_end.bind(1, last);
-        batch_end.bind(2, qint64(BUILD_BATCH));
-        batch_end.step();
-        const int in_batch = batch_end.value(1).toInt();
-        const qint64 end = batch_end.value(0).toLongLong();
-        batch_end.reset();
-        if (in_batch == 0)
-            break;
+    for (int done = 0; done < total;) {
+        done = std::min(done + BUILD_BATCH, total);
+        const qint64 end = ids[size_t(done - 1)];
         fill.bind(1, last);
         fill.bind(2, end);
         fill.step();
         fill.reset();
         last = end;
-        done += in_batch;
         if (progress)
-            progress(std::min(done, total), total);
+            progress(done, total);
+    }
+}
+
+
+// Reads every page of every table and index of the file, but not what a
+// row holds beyond its page (the photos, long texts): in a diary of photos
+// those are gigabytes that the build neither reads nor writes, where the
+// trees are a few megabytes. SQLite checks each page as it reads it;
+// damage found marks the diary.
+void read_every_tree(Database& db, const std::function<void(int, int)>& progress)
+{
+    struct Tree
+    {
+        bool is_index;
+        QString name;
+        QString table;
+    };
+    std::vector<Tree> trees;
+    {
+        Statement list(db, "SELECT type, name, tbl_name FROM sqlite_master "
+                           "WHERE type IN ('table', 'index') AND rootpage > 0");
+        while (list.step())
+            trees.push_back({list.text(0) == QLatin1String("index"), list.text(1), list.text(2)});
+    }
+    const auto quoted = [](QString name) {
+        return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    };
+    for (const Tree& tree : trees) {
+        // The build itself reads every page of the notes table (its rows'
+        // texts are what it indexes), and damage met there fails it and
+        // rolls back whatever it wrote: reading them twice would only double
+        // what it reads.
+        if (!tree.is_index && tree.name.compare(QLatin1String("notes"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (progress)
+            progress(0, 0);
+        // count(*) would count the table whatever index is named; the
+        // rowids are in every index, so counting them walks the index.
+        const QString sql =
+            tree.is_index
+                ? QStringLiteral("SELECT count(rowid) FROM %1 INDEXED BY %2").arg(quoted(tree.table), quoted(tree.name))
+                : QStringLiteral("SELECT count(*) FROM %1 NOT INDEXED").arg(quoted(tree.name));
+        try {
+            Statement count(db, sql.toUtf8().constData());
+            count.step();
+        } catch (const StoreError& e) {
+            if (db.damaged())
+                throw;
+            // A partial index cannot count the whole table; another
+            // program's table of a kind SQLite here does not know is not
+            // ours to read. Neither is damage.
+            if ((e.code() & 0xff) != SQLITE_ERROR)
+                throw;
+        }
     }
 }
 
@@ -143,13 +194,10 @@ void NoteSearch::build_search_index(const std::function<void(int done, int total
 {
     Database& db = store_.connection();
     store_.refuse_writes_when_damaged();
-    // The build writes a large part of the file anew: its pages are read
-    // first, so that a damaged diary is found before it is written into.
-    if (!db.check_pages([&progress] {
-            if (progress)
-                progress(0, 0);
-        }))
-        store_.refuse_writes_when_damaged();
+    // The build writes a large part of the file anew: the pages that hold
+    // it together are read first, so that a damaged diary is found before
+    // it is written into.
+    read_every_tree(db, progress);
     WriteTransaction txn(db);
     // Two copies of the program opening an old diary together both find it
     // without an index; the second to get here finds the first's.

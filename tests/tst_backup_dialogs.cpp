@@ -2,12 +2,15 @@
 // they say, and that the store is reopened on a restored diary.
 #include "app/backup_actions.h"
 #include "dialogs/backup_progress_dialog.h"
+#include "dialogs/backup_worker.h"
 #include "dialogs/restore_dialog.h"
 #include "store/database_manager.h"
+#include "store/file_sync.h"
 #include "support/backups.h"
 #include "support/diaries.h"
 #include "support/fake_prompts.h"
 #include "support/files.h"
+#include "support/raw_db.h"
 #include "support/read_only.h"
 
 #include <QMessageBox>
@@ -17,6 +20,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -394,6 +400,105 @@ private slots:
                                 "있어요. 지난 백업은 그대로 두었어요."));
         QCOMPARE(finished_copies(folder), QStringList{QFileInfo(yesterday.path).fileName()});
         QVERIFY(fake->messages.isEmpty());
+    }
+
+    // The window closing while the day's copy runs (here held up by another
+    // program writing the diary) asks the copy to stop and does not wait for
+    // it; nothing named like a copy is left, and the next opening's copy is
+    // whole.
+    void closingDuringTheDailyCopy()
+    {
+        make_large_diary(diary, 40, 20'000);
+        // A page a step, as a diary of gigabytes takes thousands of steps.
+        BackupSettings settings;
+        settings.copy.pages_per_step = 1;
+        auto window = std::make_unique<QWidget>();
+        auto db = std::make_unique<DatabaseManager>(diary);
+        auto* actions = new BackupActions(window.get(), *db, settings);
+        actions->set_clock([] { return NOW; });
+        QSignalSpy notices(actions, &BackupActions::notice);
+        {
+            RawDb writer(diary);
+            QVERIFY(writer.exec("BEGIN EXCLUSIVE"));
+            actions->after_successful_save();
+            // The copy has taken the backup folder and waits for the diary.
+            QTRY_VERIFY(!entries(folder).isEmpty());
+            QTest::qWait(100);
+            QVERIFY(actions->automatic_copy_running());
+            window.reset();
+            db.reset();
+            // Gone without waiting for the copy, which still holds its folder.
+            ExclusiveLock held(DiaryBackup(diary).names().lock_file());
+            QVERIFY(!held.try_lock());
+            QCOMPARE(finished_copies(folder), QStringList());
+            QVERIFY(writer.exec("ROLLBACK"));
+        }
+        QCOMPARE(notices.size(), 0);
+        // The copy let go of ends by itself, as it would after the window's
+        // process had ended.
+        ExclusiveLock folder_lock(DiaryBackup(diary).names().lock_file());
+        QTRY_VERIFY(folder_lock.try_lock());
+        folder_lock.unlock();
+        QCOMPARE(unfinished_files(folder), QStringList());
+        QCOMPARE(finished_copies(folder), QStringList());
+
+        QWidget reopened;
+        DatabaseManager again(diary);
+        BackupActions next(&reopened, again);
+        next.set_clock([] { return NOW.addSecs(600); });
+        QSignalSpy next_notices(&next, &BackupActions::notice);
+        next.after_successful_save();
+        QVERIFY(next_notices.wait(10'000));
+        QCOMPARE(next_notices.first().first().toString(),
+                 QStringLiteral("💾 오늘의 자동 백업을 만들었습니다: DoranDiary-2026-12-15-0940-1번.db"));
+        QCOMPARE(all_notes(QDir(folder).filePath(QStringLiteral("DoranDiary-2026-12-15-0940-1번.db"))), all_notes(diary));
+        QCOMPARE(unfinished_files(folder), QStringList());
+    }
+
+    // A worker going away while its job cannot stop (a long fsync, the
+    // removal of a large file): one a person watches is waited for; one in
+    // the background is let go, and its end reaches nobody.
+    void workerGoingAwayDuringAJob_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("watched") << int(BackupWorker::Kind::Watched) << true;
+        QTest::newRow("in the background") << int(BackupWorker::Kind::Background) << false;
+    }
+
+    void workerGoingAwayDuringAJob()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, waits);
+        QSemaphore unblock;
+        std::atomic<bool> job_ended{false};
+        std::atomic<bool> unblocked{false};
+        auto worker = std::make_unique<BackupWorker>(nullptr, BackupWorker::Kind(kind));
+        QSignalSpy progressed(worker.get(), &BackupWorker::progressed);
+        QVERIFY(worker->start([&](const CopyProgress& progress) {
+            progress(1, 2);
+            unblock.acquire();
+            // Told to stop, as every job is asked before it is let go.
+            const bool go_on = progress(2, 2);
+            BackupOutcome outcome;
+            outcome.status = go_on ? BackupStatus::Done : BackupStatus::Cancelled;
+            job_ended = true;
+            return outcome;
+        }));
+        QTRY_COMPARE(progressed.size(), 1);
+        // Lets the job go on after a while, should the worker wait for it.
+        std::thread later([&] {
+            QThread::msleep(1500);
+            unblocked = true;
+            unblock.release();
+        });
+        worker.reset();
+        QCOMPARE(bool(unblocked), waits);
+        QCOMPARE(bool(job_ended), waits);
+        later.join();
+        QTRY_VERIFY(job_ended);
+        // Its end, posted to no one, is nothing for the event loop.
+        QCoreApplication::processEvents();
     }
 
 private:

@@ -513,6 +513,29 @@ private slots:
         QCOMPARE(file_bytes(path), damaged);
     }
 
+    // Damage in a page of notes that only the search index's build reads:
+    // the build meets it, writes nothing, and the diary is then only read.
+    void damageInNotesMetByTheSearchIndexBuild()
+    {
+        const QString path = dir.filePath(QStringLiteral("notes-for-search.db"));
+        make_diary(path);
+        QVERIFY(RawDb(path).exec("WITH RECURSIVE day(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM day WHERE n < 1199) "
+                                 "INSERT INTO notes (user_id, date, emotion_text, mood_low, mood_high) "
+                                 "SELECT 1, date('2010-01-01', '+' || n || ' days'), '긴 기록 ' || n, '', '' FROM day"));
+        const QList<QVariantList> leaves = RawDb(path).rows(
+            "SELECT pageno FROM dbstat WHERE name = 'notes' AND pagetype = 'leaf' ORDER BY path");
+        QVERIFY2(leaves.size() >= 5, "the notes should span several pages");
+        overwrite_page(path, leaves.at(leaves.size() / 2).value(0).toLongLong(), 7);
+        const QByteArray damaged = file_bytes(path);
+
+        DatabaseManager db(path);
+        NoteSearch search(db);
+        QVERIFY(search.needs_index_build());
+        QVERIFY_THROWS_EXCEPTION(StoreError, search.build_search_index());
+        QVERIFY(db.damaged());
+        QCOMPARE(file_bytes(path), damaged);
+    }
+
     // A diary that has its mood index but no search index yet: the build of
     // the search index, at the window's first opening, reads every page
     // first and finds the damage before writing anything.

@@ -8,6 +8,7 @@
 #include "store/note_search.h"
 #include "support/diaries.h"
 #include "support/fake_prompts.h"
+#include "support/raw_db.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -101,6 +102,46 @@ private slots:
     }
 
     // Nothing typed shows nothing and says nothing; a word not found says so.
+    // The window reads ahead what its first search needs once it is shown;
+    // a note written after that, here or by another program, is found all
+    // the same, in its place among the others.
+    void noteWrittenAfterTheWindowOpenedIsFound_data()
+    {
+        QTest::addColumn<bool>("by_another_program");
+        QTest::newRow("saved here") << false;
+        QTest::newRow("written by another program") << true;
+    }
+
+    void noteWrittenAfterTheWindowOpenedIsFound()
+    {
+        QFETCH(bool, by_another_program);
+        const QString copy = dir.filePath(QStringLiteral("written-meanwhile-%1.db").arg(int(by_another_program)));
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(path, copy));
+        DatabaseManager db(copy);
+        NoteSearch search(db);
+        SearchDialog dialog(search, std::nullopt, QString());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::qWait(50);
+
+        if (by_another_program) {
+            QVERIFY(RawDb(copy).exec("INSERT INTO notes (user_id, date, emotion_text) "
+                                     "VALUES (2, '2024-03-03', '놀이터 그네')"));
+        } else {
+            QVERIFY(save_over(db, 2, QStringLiteral("2024-03-03"), FIXTURE_OBSERVER, QStringLiteral("놀이터 그네"),
+                              QString(), QString(), NO_MOODS, NO_MOODS, std::nullopt));
+        }
+        dialog.search_field()->setText(QStringLiteral("놀이터"));
+        dialog.run_search();
+        const auto* model = qobject_cast<const SearchResultsModel*>(dialog.result_list()->model());
+        QCOMPARE(rows(dialog), 3);
+        QStringList dates;
+        for (int row = 0; row < rows(dialog); ++row)
+            dates << model->result(row).date;
+        QCOMPARE(dates, (QStringList{"2024-03-05", "2024-03-03", "2024-03-01"}));
+    }
+
     void emptyAndUnmatchedQueries_data()
     {
         QTest::addColumn<QString>("typed");
