@@ -32,7 +32,8 @@ struct ClaimResult
 // resolved path, and its device and inode) in the user's private claim
 // folder; the system lets go of it when the process ends, so a copy that
 // crashed blocks nothing. Beside each lock, a local socket of the same name
-// only lets the next copy bring the window forward.
+// (the user's only, and heard only from the user's own processes) only lets
+// the next copy bring the window forward.
 class DiaryClaim : public QObject
 {
     Q_OBJECT
