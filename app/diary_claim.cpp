@@ -3,12 +3,17 @@
 #include "app/claim_folder.h"
 
 #include <QCryptographicHash>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -58,6 +63,48 @@ QString socket_path(const QString& folder, const QString& key)
 
 const QByteArray RAISE = "raise\n";
 
+// The session bus, where there is one. Asked for only when the session
+// says where it is, so that a start without one never launches a bus of
+// its own.
+std::optional<QDBusConnection> session_bus()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+        && (runtime.isEmpty() || !QFileInfo::exists(QFile::decodeName(runtime) + QStringLiteral("/bus"))))
+        return std::nullopt;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return std::nullopt;
+    return bus;
+}
+
+QString bus_name(const QString& key)
+{
+    return QStringLiteral("kr.dorandiary.DoranDiary.claim_") + key;
+}
+
+QString bus_path(const QString& key)
+{
+    return QStringLiteral("/kr/dorandiary/DoranDiary/claim_") + key;
+}
+
+// Asks the window that holds `key` to come forward on the session bus, if
+// the name there is held by this user; false when no such window answered.
+bool ask_on_the_bus(const QString& key)
+{
+    std::optional<QDBusConnection> bus = session_bus();
+    if (!bus)
+        return false;
+    const QString name = bus_name(key);
+    const QDBusReply<uint> owner = bus->interface()->serviceUid(name);
+    if (!owner.isValid() || owner.value() != ::geteuid())
+        return false;
+    const QDBusMessage call = QDBusMessage::createMethodCall(name, bus_path(key),
+                                                             QStringLiteral("kr.dorandiary.DoranDiary.Claim"),
+                                                             QStringLiteral("Raise"));
+    return bus->call(call, QDBus::Block, ANSWER_WAIT_MS).type() == QDBusMessage::ReplyMessage;
+}
+
 // The address of a local socket at `name`; false when the path is too long
 // for one.
 bool socket_address(const QByteArray& name, sockaddr_un& address)
@@ -76,6 +123,8 @@ bool socket_address(const QByteArray& name, sockaddr_un& address)
 // loaded at every start for these six bytes.
 void ask_to_come_forward(const QString& folder, const QString& key)
 {
+    if (ask_on_the_bus(key))
+        return;
     const QByteArray name = QFile::encodeName(socket_path(folder, key));
     struct stat st = {};
     sockaddr_un address;
@@ -210,7 +259,28 @@ DiaryClaim::DiaryClaim(const QString& path, const QString& folder)
 {
 }
 
-DiaryClaim::~DiaryClaim() = default;
+DiaryClaim::~DiaryClaim()
+{
+    if (bus_names_.isEmpty())
+        return;
+    if (std::optional<QDBusConnection> bus = session_bus()) {
+        for (const QString& key : std::as_const(keys_)) {
+            bus->unregisterObject(bus_path(key));
+            bus->unregisterService(bus_name(key));
+        }
+    }
+}
+
+void DiaryClaim::Raise()
+{
+    if (!calledFromDBus()) {
+        emit raise_requested();
+        return;
+    }
+    const QDBusReply<uint> caller = connection().interface()->serviceUid(message().service());
+    if (caller.isValid() && caller.value() == ::geteuid())
+        emit raise_requested();
+}
 
 ClaimResult DiaryClaim::take(const QString& path)
 {
@@ -250,6 +320,11 @@ void DiaryClaim::listen(const QString& key)
     // Without a socket the claim still holds; the window only cannot be
     // brought forward.
     Listener::open(QFile::encodeName(socket_path(folder_, key)), this, [this] { emit raise_requested(); });
+    if (std::optional<QDBusConnection> bus = session_bus()) {
+        if (bus->registerObject(bus_path(key), this, QDBusConnection::ExportScriptableSlots)
+            && bus->registerService(bus_name(key)))
+            bus_names_ << bus_name(key);
+    }
 }
 
 bool DiaryClaim::covers(const QString& path) const

@@ -316,6 +316,29 @@ private slots:
         QTRY_COMPARE(raised.size(), raises + 1);
     }
 
+    // On a session bus the window is reached there, its sockets unused: a
+    // second copy still brings it forward when they are gone.
+    void window_comes_forward_on_the_session_bus()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("needs a session bus (run under dbus-run-session)");
+        const QString diary = path(QStringLiteral("DoranDiary.db"));
+        make_diary(diary);
+        const ClaimResult first = DiaryClaim::take(diary);
+        QVERIFY(first.claim);
+        QSignalSpy raised(first.claim.get(), &DiaryClaim::raise_requested);
+        for (const QString& name : sockets())
+            QVERIFY(QFile::remove(claim_folder() + QLatin1Char('/') + name));
+
+        // The window answers the call from this event loop, kept running.
+        auto second = start_program(dir_->path());
+        QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(raised.size(), 1);
+        QVERIFY(DiaryClaim::take(diary).open_elsewhere);
+        QTRY_COMPARE(raised.size(), 2);
+    }
+
     void diary_in_another_folder_opens_alongside()
     {
         const QString diary = path(QStringLiteral("DoranDiary.db"));
