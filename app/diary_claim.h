@@ -2,6 +2,7 @@
 
 #include "app/claim_folder.h"
 
+#include <QDBusContext>
 #include <QObject>
 #include <QStringList>
 
@@ -31,11 +32,15 @@ struct ClaimResult
 // A claim is an advisory lock on a file named after the diary's identity (its
 // resolved path, and its device and inode) in the user's private claim
 // folder; the system lets go of it when the process ends, so a copy that
-// crashed blocks nothing. Beside each lock, a local socket of the same name
-// only lets the next copy bring the window forward.
-class DiaryClaim : public QObject
+// crashed blocks nothing. The next copy brings the window forward through
+// the session bus, the desktop's own way to reach a running program, where
+// the window holds a name of each key; or, where there is no session bus,
+// through a local socket of the same name beside each lock (the user's
+// only, and heard only from the user's own processes).
+class DiaryClaim : public QObject, protected QDBusContext
 {
     Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "kr.dorandiary.DoranDiary.Claim")
 
 public:
     ~DiaryClaim() override;
@@ -54,6 +59,12 @@ signals:
     // Someone tried to open the claimed diary again.
     void raise_requested();
 
+public slots:
+    // Called on the session bus by another copy of the program (named as
+    // the bus names methods): the window comes forward when the caller runs
+    // as this user.
+    Q_SCRIPTABLE void Raise();
+
 private:
     DiaryClaim(const QString& path, const QString& folder);
     HeldLock::Outcome hold(const QString& key);
@@ -62,5 +73,6 @@ private:
     QString path_;
     QString folder_;
     QStringList keys_;
+    QStringList bus_names_;
     std::vector<std::unique_ptr<HeldLock>> locks_;
 };

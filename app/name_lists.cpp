@@ -84,9 +84,6 @@ void NameLists::add_to(QBoxLayout* row)
     first_step_->setObjectName(QStringLiteral("first_step"));
     first_step_->setCursor(Qt::PointingHandCursor);
     first_step_->setFlat(true);
-    first_step_->setStyleSheet(QStringLiteral("QPushButton { background-color: #FFF5F5; color: #D84315; "
-                                              "border: 2px dashed #FFB7B2; border-radius: 10px; padding: 8px; "
-                                              "font-size: 14px; font-weight: bold; }"));
     first_step_->setAccessibleName(QStringLiteral("사용자 추가: 먼저 기록할 아이의 이름을 추가해주세요"));
     first_step_->hide();
     connect(first_step_, &QPushButton::clicked, this, &NameLists::add_new_user);

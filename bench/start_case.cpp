@@ -1,6 +1,8 @@
 // Starting the program. "start": from process start to the first painted,
 // idle main window on the decade-long diary, each start a fresh process,
-// against the same for a minimal Qt Widgets window on the same platform.
+// against the same for the main window built plainly (the same widgets,
+// fonts and emoji texts, no style sheet and no diary) on the same platform;
+// a minimal Qt Widgets window's start is shown beside them.
 // "start-diary-size": the main window built on that diary against an empty
 // one, since nothing done at start-up may grow with the diary.
 #include "bench_support.h"
@@ -36,6 +38,8 @@ double start_ms(const QString& kind, const QString& diary)
     QElapsedTimer timer;
     timer.start();
     if (kind == QLatin1String("floor"))
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/doran-plain-window"), {});
+    else if (kind == QLatin1String("minimal"))
         child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/doran-minimal-window"), {});
     else
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(START_CHILD), diary});
@@ -57,21 +61,33 @@ QList<CaseLine> start_case(BenchContext& ctx)
     // index of mood words; a person pays for that once.
     start_ms(QStringLiteral("ours"), large);
     start_ms(QStringLiteral("floor"), large);
+    start_ms(QStringLiteral("minimal"), large);
     std::vector<double> ours;
     std::vector<double> base;
+    std::vector<double> minimal;
     for (int r = 0; r < ctx.reps(20, 2); ++r) {
-        if (r % 2 == 0) {
-            ours.push_back(start_ms(QStringLiteral("ours"), large));
-            base.push_back(start_ms(QStringLiteral("floor"), large));
-        } else {
-            base.push_back(start_ms(QStringLiteral("floor"), large));
-            ours.push_back(start_ms(QStringLiteral("ours"), large));
+        // Each in turn first, so that none of them always follows another.
+        const int first = r % 3;
+        for (int k = 0; k < 3; ++k) {
+            switch ((first + k) % 3) {
+            case 0:
+                ours.push_back(start_ms(QStringLiteral("ours"), large));
+                break;
+            case 1:
+                base.push_back(start_ms(QStringLiteral("floor"), large));
+                break;
+            default:
+                minimal.push_back(start_ms(QStringLiteral("minimal"), large));
+            }
         }
     }
-    CaseLine line = time_line(QStringLiteral("start"), {median(ours), median(base)}, Goal::most(1.5));
+    CaseLine line = time_line(QStringLiteral("start"), {median(ours), median(base)}, Goal::most(1.2));
     line.detail = QStringLiteral("process start to the first painted idle window, %1 starts each; the floor is "
-                                 "a minimal Qt Widgets window of the same size, in a program of its own")
-                      .arg(ours.size());
+                                 "the main window built plainly (same widgets, layout, fonts and emoji texts; no "
+                                 "style sheet, no diary) in a program of its own; a one-label window: %2 ms (%3x)")
+                      .arg(ours.size())
+                      .arg(median(minimal), 0, 'f', 1)
+                      .arg(median(ours) / median(minimal), 0, 'f', 2);
     return {line};
 }
 

@@ -20,7 +20,7 @@ MoveNoteDialog::MoveNoteDialog(const QString& heading, const QList<NamedEntry>& 
     auto* title = new QLabel(heading);
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: bold; color: #5D5C61; margin-bottom: 10px;"));
+    title->setObjectName(QStringLiteral("move_heading"));
     layout->addWidget(title);
 
     auto* fields = new QFormLayout;
@@ -38,7 +38,7 @@ MoveNoteDialog::MoveNoteDialog(const QString& heading, const QList<NamedEntry>& 
     fields->addRow(QStringLiteral("👤 사용자:"), user_list);
     layout->addLayout(fields);
     auto* hint = new QLabel(QStringLiteral("기록이 없는 날로만 옮길 수 있습니다."));
-    hint->setStyleSheet(QStringLiteral("font-size: 12px; color: #AAA;"));
+    hint->setObjectName(QStringLiteral("move_hint"));
     layout->addWidget(hint);
     layout->addSpacing(10);
 
@@ -46,11 +46,9 @@ MoveNoteDialog::MoveNoteDialog(const QString& heading, const QList<NamedEntry>& 
     auto* ok = new QPushButton(QStringLiteral("옮기기"));
     ok->setObjectName(QStringLiteral("move_ok"));
     ok->setDefault(true);
-    ok->setStyleSheet(QStringLiteral("background-color: #FFB7B2; color: white; border-radius: 8px; "
-                                     "padding: 10px; font-weight: bold;"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* cancel = new QPushButton(QStringLiteral("취소"));
-    cancel->setStyleSheet(QStringLiteral("background-color: #DDD; color: #555; border-radius: 8px; padding: 10px;"));
+    cancel->setObjectName(QStringLiteral("move_cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);

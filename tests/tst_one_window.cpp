@@ -18,9 +18,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <memory>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +41,25 @@ struct FileState
 FileState state_of(const QString& path)
 {
     return {file_bytes(path), QFileInfo(path).lastModified()};
+}
+
+// Calls the window's socket at `name`, says `words` and hangs up; false when
+// no one answers there.
+bool call_socket(const QString& name, const QByteArray& words)
+{
+    const QByteArray path = QFile::encodeName(name);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool answered = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (answered && !words.isEmpty())
+        answered = ::send(fd, words.constData(), size_t(words.size()), MSG_NOSIGNAL) == words.size();
+    if (fd >= 0)
+        ::close(fd);
+    return answered;
 }
 
 } // namespace
@@ -258,6 +280,63 @@ private slots:
             QCOMPARE(owner_of(claim_folder() + QLatin1Char('/') + name), ::geteuid());
         if (!foreign.isEmpty())
             QVERIFY(QDir(foreign).removeRecursively());
+    }
+
+    // The window's socket comes forward for "raise" only; a caller that says
+    // anything else, or hangs up without a word, changes nothing, and the
+    // next copy still reaches the window.
+    void window_comes_forward_only_when_asked_data()
+    {
+        QTest::addColumn<QByteArray>("words");
+        QTest::addColumn<int>("raises");
+        QTest::newRow("asked") << QByteArray("raise\n") << 1;
+        QTest::newRow("hung up silently") << QByteArray() << 0;
+        QTest::newRow("something else") << QByteArray("hello\n") << 0;
+        QTest::newRow("no line end") << QByteArray("raise") << 0;
+        QTest::newRow("a page of anything") << QByteArray(8000, 'x') + QByteArray("raise\n") << 0;
+    }
+    void window_comes_forward_only_when_asked()
+    {
+        QFETCH(QByteArray, words);
+        QFETCH(int, raises);
+        const QString diary = path(QStringLiteral("DoranDiary.db"));
+        make_diary(diary);
+        const ClaimResult first = DiaryClaim::take(diary);
+        QVERIFY(first.claim);
+        QSignalSpy raised(first.claim.get(), &DiaryClaim::raise_requested);
+        const QStringList names = sockets();
+        QCOMPARE(names.size(), 2);
+        QVERIFY(call_socket(claim_folder() + QLatin1Char('/') + names.first(), words));
+        if (raises > 0)
+            QTRY_COMPARE(raised.size(), raises);
+        QTest::qWait(100);
+        QCOMPARE(raised.size(), raises);
+
+        QVERIFY(DiaryClaim::take(diary).open_elsewhere);
+        QTRY_COMPARE(raised.size(), raises + 1);
+    }
+
+    // On a session bus the window is reached there, its sockets unused: a
+    // second copy still brings it forward when they are gone.
+    void window_comes_forward_on_the_session_bus()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("needs a session bus (run under dbus-run-session)");
+        const QString diary = path(QStringLiteral("DoranDiary.db"));
+        make_diary(diary);
+        const ClaimResult first = DiaryClaim::take(diary);
+        QVERIFY(first.claim);
+        QSignalSpy raised(first.claim.get(), &DiaryClaim::raise_requested);
+        for (const QString& name : sockets())
+            QVERIFY(QFile::remove(claim_folder() + QLatin1Char('/') + name));
+
+        // The window answers the call from this event loop, kept running.
+        auto second = start_program(dir_->path());
+        QTRY_COMPARE_WITH_TIMEOUT(second->state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(raised.size(), 1);
+        QVERIFY(DiaryClaim::take(diary).open_elsewhere);
+        QTRY_COMPARE(raised.size(), 2);
     }
 
     void diary_in_another_folder_opens_alongside()
