@@ -17,18 +17,6 @@
 
 namespace {
 
-QString rank_mark(int rank)
-{
-    switch (rank) {
-    case 1:
-        return QStringLiteral("🥇");
-    case 2:
-        return QStringLiteral("🥈");
-    default:
-        return QStringLiteral("🥉");
-    }
-}
-
 // A group's three most chosen words, in a box of its colour.
 QFrame* top_words_box(const QString& title, const MoodCounts& words, const QString& name)
 {

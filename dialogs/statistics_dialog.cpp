@@ -35,20 +35,6 @@ bool in_vocabulary(const QString& word)
     return MOODS_LOW.contains(word) || MOODS_HIGH.contains(word);
 }
 
-QString rank_mark(int rank)
-{
-    switch (rank) {
-    case 1:
-        return QStringLiteral("🥇");
-    case 2:
-        return QStringLiteral("🥈");
-    case 3:
-        return QStringLiteral("🥉");
-    default:
-        return QStringLiteral("%1.").arg(rank);
-    }
-}
-
 // A word's row. It looks as any row until the dialog can list a word's days:
 // then a click or Enter opens them, and keyboard focus shows as a dashed frame.
 class WordRow : public QWidget

@@ -53,7 +53,6 @@ const WordsLook FALLING_LOOK{QStringLiteral("😟 기운이 떨어질 때"), QCo
 const WordsLook RISING_LOOK{QStringLiteral("😀 기운이 차오를 때"), QColor(0x27, 0xAE, 0x60), QColor(0xF1, 0xF8, 0xE9),
                             QColor(0xE2, 0xF0, 0xCB), QColor(0xB5, 0xEA, 0xD7)};
 
-const QStringList MEDALS = {QStringLiteral("🥇"), QStringLiteral("🥈"), QStringLiteral("🥉")};
 
 QFont page_font(int pixels, bool bold = false)
 {
@@ -188,14 +187,14 @@ void draw_words(QPainter& p, const QRectF& box, const WordsLook& look, const Moo
     }
     const qreal chip_height = std::min<qreal>(34, (words.height() - 2 * 6) / 3);
     const QFont font = page_font(14, true);
-    for (int i = 0; i < std::min(top.size(), MEDALS.size()); ++i) {
+    for (int i = 0; i < std::min<qsizetype>(top.size(), 3); ++i) {
         const QRectF chip(words.left() + 20, words.top() + i * (chip_height + 6), words.width() - 40, chip_height);
         p.setPen(QPen(look.chip_border, 2));
         p.setBrush(look.chip);
         p.drawRoundedRect(chip, 8, 8);
         const QRectF text = chip.adjusted(12, 0, -12, 0);
         draw_text(p, QRectF(text.left(), text.top(), 30, text.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                  MEDALS.at(i), font, WORD_INK);
+                  rank_mark(i + 1), font, WORD_INK);
         // Word and count in one run, so that they read and copy together.
         draw_text(p, text.adjusted(36, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                   QStringLiteral("%1 %2회").arg(top.at(i).first).arg(top.at(i).second), font, WORD_INK);

@@ -66,3 +66,7 @@ QString mood_legend_text();
 QString mood_trend_table_text(const MoodTrend& trend);
 // The text alternative of a mood calendar: one line a day with a note.
 QString mood_calendar_text(int year, int month, const QList<DayBalance>& days);
+
+// A place in a ranking of words as every list of them shows it: a medal for
+// the first three, "4." and on after them.
+QString rank_mark(int rank);
