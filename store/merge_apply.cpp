@@ -5,6 +5,7 @@
 #include "store/database_manager.h"
 #include "store/merge_scan.h"
 #include "store/moods.h"
+#include "store/note_sql.h"
 #include "store/seen_versions.h"
 #include "store/sqlite_handles.h"
 #include "store/store_error.h"
@@ -16,18 +17,6 @@
 using namespace merge_scan;
 
 namespace {
-
-const char* const UPSERT_NOTE =
-    "INSERT INTO notes (user_id, date, observer_name, emotion_text, growth_text, learning_text, "
-    "mood_low, mood_high, photo_data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-    "ON CONFLICT(user_id, date) DO UPDATE SET "
-    "observer_name = excluded.observer_name, "
-    "emotion_text = excluded.emotion_text, "
-    "growth_text = excluded.growth_text, "
-    "learning_text = excluded.learning_text, "
-    "mood_low = excluded.mood_low, "
-    "mood_high = excluded.mood_high, "
-    "photo_data = excluded.photo_data";
 
 const QString CHANGED_SINCE_PREVIEW =
     QStringLiteral("미리 보기를 만든 뒤에 두 일기 가운데 하나가 바뀌었습니다. 아무것도 합치지 않았습니다. 다시 미리 보아 주세요.");

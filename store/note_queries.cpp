@@ -2,6 +2,7 @@
 // period, and the dates that lead back to a day.
 #include "store/database_manager.h"
 
+#include "store/note_sql.h"
 #include "store/period.h"
 #include "store/period_sql.h"
 #include "store/search_schema.h"
@@ -15,18 +16,6 @@
 #include <iterator>
 
 namespace {
-
-const char* const UPSERT_NOTE =
-    "INSERT INTO notes (user_id, date, observer_name, emotion_text, growth_text, learning_text, "
-    "mood_low, mood_high, photo_data) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
-    "ON CONFLICT(user_id, date) DO UPDATE SET "
-    "observer_name = excluded.observer_name, "
-    "emotion_text = excluded.emotion_text, "
-    "growth_text = excluded.growth_text, "
-    "learning_text = excluded.learning_text, "
-    "mood_low = excluded.mood_low, "
-    "mood_high = excluded.mood_high, "
-    "photo_data = excluded.photo_data";
 
 const char* const NOTE_COLUMNS =
     "date, observer_name, emotion_text, growth_text, learning_text, mood_low, mood_high, photo_data";
