@@ -497,17 +497,23 @@ private slots:
     // shaped for Korean, a font may draw punctuation and spaces with forms
     // that its character map does not reach, and a font may map control
     // characters to its space.
-    void pdfTextIsTheNotesTextInEveryLocaleAndFont_data()
+    // A row for each session locale and font; "" is the program's own choice
+    // among the fonts installed.
+    static void locale_and_font_rows(std::initializer_list<const char*> fonts)
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("font");
         for (const char* locale : {"C", "ko_KR.UTF-8"}) {
-            // "" is the program's own choice among the fonts installed.
-            for (const char* font : {"", "NanumGothic", "Noto Sans CJK KR", "Noto Sans KR"}) {
+            for (const char* font : fonts) {
                 const QByteArray row = QByteArray(locale) + ", " + (*font ? font : "program's choice");
                 QTest::newRow(row.constData()) << QString::fromLatin1(locale) << QString::fromLatin1(font);
             }
         }
+    }
+
+    void pdfTextIsTheNotesTextInEveryLocaleAndFont_data()
+    {
+        locale_and_font_rows({"", "NanumGothic", "Noto Sans CJK KR", "Noto Sans KR"});
     }
     void pdfTextIsTheNotesTextInEveryLocaleAndFont()
     {
@@ -882,14 +888,7 @@ private slots:
     // other, whichever Korean font the desktop has.
     void summaryTextInEveryLocaleAndFont_data()
     {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("font");
-        for (const char* locale : {"C", "ko_KR.UTF-8"}) {
-            for (const char* font : {"", "NanumGothic", "Noto Sans CJK KR"}) {
-                const QByteArray row = QByteArray(locale) + ", " + (*font ? font : "program's choice");
-                QTest::newRow(row.constData()) << QString::fromLatin1(locale) << QString::fromLatin1(font);
-            }
-        }
+        locale_and_font_rows({"", "NanumGothic", "Noto Sans CJK KR"});
     }
     void summaryTextInEveryLocaleAndFont()
     {

@@ -435,10 +435,12 @@ void shoot_trend(DoranDiaryApp& window, const QDir& out)
     });
 }
 
-void export_page(DoranDiaryApp& window, const QDir& out)
+// Exports through the window's button, the period chosen as a person would,
+// into `file`; `done` is how the box that ends a good export begins.
+void export_pdf(DoranDiaryApp& window, const QString& path, QRadioButton* PeriodSelectionDialog::*period,
+                const QString& done, const QString& what)
 {
-    const QString path = out.filePath(PDF_FILE);
-    prompts().on_dialog = [](QDialog& dialog) { return choose_period(dialog, &PeriodSelectionDialog::r_date); };
+    prompts().on_dialog = [period](QDialog& dialog) { return choose_period(dialog, period); };
     prompts().save_answer = path;
     // A PDF left by an earlier run would be asked about before replacing.
     QFile::remove(path);
@@ -447,27 +449,23 @@ void export_page(DoranDiaryApp& window, const QDir& out)
     prompts().save_answer.clear();
 
     const QStringList said = prompts().take_messages();
-    if (said.size() != 1 || !said.first().startsWith(QStringLiteral("완료: 총 1개의 기록")))
-        throw ShotFailed(QStringLiteral("PDF 내보내기: %1").arg(said.join(QStringLiteral(" / "))));
+    if (said.size() != 1 || !said.first().startsWith(done))
+        throw ShotFailed(QStringLiteral("%1: %2").arg(what, said.join(QStringLiteral(" / "))));
     print(stdout, path);
+}
+
+void export_page(DoranDiaryApp& window, const QDir& out)
+{
+    export_pdf(window, out.filePath(PDF_FILE), &PeriodSelectionDialog::r_date, QStringLiteral("완료: 총 1개의 기록"),
+               QStringLiteral("PDF 내보내기"));
 }
 
 // The summary page an export of the month begins with, as the chooser
 // offers it for a month.
 void export_summary(DoranDiaryApp& window, const QDir& out)
 {
-    const QString path = out.filePath(SUMMARY_FILE);
-    prompts().on_dialog = [](QDialog& dialog) { return choose_period(dialog, &PeriodSelectionDialog::r_month); };
-    prompts().save_answer = path;
-    QFile::remove(path);
-    window.findChild<QPushButton*>(QStringLiteral("pdf_btn"))->click();
-    prompts().on_dialog = nullptr;
-    prompts().save_answer.clear();
-
-    const QStringList said = prompts().take_messages();
-    if (said.size() != 1 || !said.first().startsWith(QStringLiteral("완료: 총 ")))
-        throw ShotFailed(QStringLiteral("요약 페이지 PDF 내보내기: %1").arg(said.join(QStringLiteral(" / "))));
-    print(stdout, path);
+    export_pdf(window, out.filePath(SUMMARY_FILE), &PeriodSelectionDialog::r_month, QStringLiteral("완료: 총 "),
+               QStringLiteral("요약 페이지 PDF 내보내기"));
 }
 
 // The diary as a second computer keeps it: a copy of `diary` beside the
